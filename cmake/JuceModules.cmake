@@ -1,0 +1,40 @@
+# The JUCE modules are compiled once, into one static library that the application, the
+# tools and every test executable link. JUCE's own sources are not held to the project's
+# warning rules.
+add_library(juce_modules STATIC)
+
+target_link_libraries(juce_modules
+    PRIVATE
+        juce::juce_core
+        juce::juce_events
+        juce::juce_data_structures
+        juce::juce_graphics
+        juce::juce_gui_basics
+        juce::juce_audio_basics
+        juce::juce_audio_devices
+    PUBLIC
+        juce::juce_recommended_config_flags)
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    target_link_libraries(juce_modules PRIVATE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()
+
+target_compile_definitions(juce_modules
+    PUBLIC
+        JUCE_STANDALONE_APPLICATION=1
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_USE_CURL=0
+        JUCE_WEB_BROWSER=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_ALSA=1
+        JUCE_JACK=0)
+
+# Consumers see the module headers as system headers and the same definitions the modules
+# were compiled with (JUCE_MODULE_AVAILABLE_*, JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED, ...).
+target_include_directories(juce_modules SYSTEM
+    INTERFACE $<TARGET_PROPERTY:juce_modules,INCLUDE_DIRECTORIES>)
+target_compile_definitions(juce_modules
+    INTERFACE $<TARGET_PROPERTY:juce_modules,COMPILE_DEFINITIONS>)
+set_target_properties(juce_modules PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    VISIBILITY_INLINES_HIDDEN OFF)

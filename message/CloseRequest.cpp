@@ -1,0 +1,11 @@
+#include "message/CloseRequest.h"
+
+namespace message
+{
+
+CloseRequest::CloseRequest()
+    : BaseMessage(typeId)
+{
+}
+
+} // namespace message

@@ -1,0 +1,11 @@
+#include "message/DeviceNotFound.h"
+
+namespace message
+{
+
+DeviceNotFound::DeviceNotFound()
+    : BaseMessage(typeId)
+{
+}
+
+} // namespace message

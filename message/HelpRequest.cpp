@@ -1,0 +1,11 @@
+#include "message/HelpRequest.h"
+
+namespace message
+{
+
+HelpRequest::HelpRequest()
+    : BaseMessage(typeId)
+{
+}
+
+} // namespace message

@@ -1,0 +1,11 @@
+#include "message/MidiIdRequest.h"
+
+namespace message
+{
+
+MidiIdRequest::MidiIdRequest()
+    : BaseMessage(typeId)
+{
+}
+
+} // namespace message

@@ -1,0 +1,11 @@
+#include "message/NextPackageRequest.h"
+
+namespace message
+{
+
+NextPackageRequest::NextPackageRequest()
+    : BaseMessage(typeId)
+{
+}
+
+} // namespace message

@@ -1,0 +1,11 @@
+#include "message/ProductInfoRequest.h"
+
+namespace message
+{
+
+ProductInfoRequest::ProductInfoRequest()
+    : BaseMessage(typeId)
+{
+}
+
+} // namespace message

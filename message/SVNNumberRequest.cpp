@@ -1,0 +1,11 @@
+#include "message/SVNNumberRequest.h"
+
+namespace message
+{
+
+SVNNumberRequest::SVNNumberRequest()
+    : BaseMessage(typeId)
+{
+}
+
+} // namespace message

@@ -1,0 +1,11 @@
+#include "message/UpdateButtonDisable.h"
+
+namespace message
+{
+
+UpdateButtonDisable::UpdateButtonDisable()
+    : BaseMessage(typeId)
+{
+}
+
+} // namespace message

@@ -1,0 +1,11 @@
+#include "message/UpdateButtonEnable.h"
+
+namespace message
+{
+
+UpdateButtonEnable::UpdateButtonEnable()
+    : BaseMessage(typeId)
+{
+}
+
+} // namespace message

@@ -1,0 +1,11 @@
+#include "message/UpdateRequest.h"
+
+namespace message
+{
+
+UpdateRequest::UpdateRequest()
+    : BaseMessage(typeId)
+{
+}
+
+} // namespace message

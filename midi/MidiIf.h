@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace midi
+{
+
+/** The connection to the pedal as the update worker uses it. */
+class MidiIf
+{
+public:
+    virtual ~MidiIf() = default;
+
+    /** Probes every pair of equally named ports; true when one answered and stays open. */
+    virtual bool open(juce::uint16 midiId) = 0;
+    virtual void close() = 0;
+    virtual void getDeviceName(juce::String& name) = 0;
+
+    /** Sends a request (without 0xF0/0xF7) and waits up to polls pauses for a data reply. */
+    virtual bool sendRequest(const juce::Array<juce::uint8>& request,
+                             juce::Array<juce::uint8>& reply, int polls) = 0;
+
+    /** Sends one SysEx message, framing the bytes unless they already start with 0xF0. */
+    virtual bool sendSysEx(const juce::Array<juce::uint8>& bytes) = 0;
+
+    virtual bool pollEraseDone() = 0;
+    virtual bool waitBlockAck(int milliseconds) = 0;
+    virtual juce::uint8 getMidiIdHigh() = 0;
+    virtual juce::uint8 getMidiIdLow() = 0;
+};
+
+} // namespace midi

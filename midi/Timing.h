@@ -1,0 +1,41 @@
+#pragma once
+
+namespace midi
+{
+
+/** Every pause, time-out and budget of the link, the worker and the application's shut-down.
+    The defaults are the pedal's documented timing; tests shrink the times with scaled(). */
+struct Timing
+{
+    // MIDI link
+    int probePauseMs = 300;
+    int pollMs = 10;
+    int requestPolls = 20;
+
+    // Erase phase
+    int erasePauseMs = 500;
+    int eraseTicks = 40;
+    int ackEraseTicks = 80;
+
+    // Data phase
+    int dataPauseMs = 50;
+    int autoDataPauseMs = 40;
+    int blockAckTimeoutMs = 1500;
+
+    // Restart and read-back
+    int reconnectPauseMs = 1000;
+    int reconnectAttempts = 30;
+    int readBackPauseMs = 1000;
+    int readBackAttempts = 5;
+    int recheckPauseMs = 1000;
+
+    // Shut-down
+    int stopTimeoutMs = 2500;
+    int shutdownPauseMs = 200;
+
+    /** The same timing with every time multiplied by factor (budgets and counts unchanged),
+        each time at least 1 ms. */
+    Timing scaled(double factor) const;
+};
+
+} // namespace midi
