@@ -1,0 +1,270 @@
+#include "controller/Controller.h"
+
+#include "downloader/DownloaderInterface.h"
+#include "message/CloseRequest.h"
+#include "message/DeviceFound.h"
+#include "message/DeviceNotFound.h"
+#include "message/HelpRequest.h"
+#include "message/HelpResponse.h"
+#include "message/MidiIdRequest.h"
+#include "message/MidiIdResponse.h"
+#include "message/NextPackageRequest.h"
+#include "message/NextPackageResponse.h"
+#include "message/ProductInfoRequest.h"
+#include "message/ProductInfoResponse.h"
+#include "message/ProgressUpdate.h"
+#include "message/SVNNumberRequest.h"
+#include "message/SVNUpdate.h"
+#include "message/TextMessage.h"
+#include "message/UpdateButtonDisable.h"
+#include "message/UpdateButtonEnable.h"
+#include "message/UpdateRequest.h"
+#include "message/UpdateStatus.h"
+#include "model/ModelInterface.h"
+#include "view/ViewInterface.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace controller
+{
+
+namespace
+{
+
+constexpr int deviceSvnSource = 2;
+constexpr int imageSvnSource = 3;
+
+enum Status
+{
+    succeeded = 0,
+    failed = 1,
+    erasing = 2,
+    writing = 3
+};
+
+} // namespace
+
+Controller::Controller(QuitRequest requestQuitToUse)
+    : requestQuit(std::move(requestQuitToUse))
+{
+}
+
+Controller::~Controller() = default;
+
+void Controller::askApplicationToQuit()
+{
+    if (auto* application = juce::JUCEApplication::getInstance())
+        application->systemRequestedQuit();
+}
+
+void Controller::setModel(model::ModelInterface* modelToUse)
+{
+    model = modelToUse;
+}
+
+void Controller::setView(view::ViewInterface* viewToUse)
+{
+    view = viewToUse;
+}
+
+void Controller::setDownloader(downloader::DownloaderInterface* downloaderToUse)
+{
+    downloader = downloaderToUse;
+}
+
+int Controller::getExitCode() const
+{
+    return exitCode;
+}
+
+bool Controller::isBootPort(const juce::String& portName)
+{
+    return portName.containsIgnoreCase("boot");
+}
+
+void Controller::start(bool interactiveMode)
+{
+    interactive = interactiveMode;
+    deliver(view, new message::UpdateButtonDisable());
+    deliver(model, new message::ProductInfoRequest());
+    deliver(model, new message::SVNNumberRequest());
+    deliver(this, new message::MidiIdRequest());
+}
+
+void Controller::deliver(message::Listener* target, message::BaseMessage* message)
+{
+    // The reference frees a new message that has no receiver (a part detached by close);
+    // a message being passed on is also held by the queue and lives on.
+    const juce::Message::Ptr keepAlive(message);
+    if (target != nullptr)
+        target->sendMessage(message);
+}
+
+void Controller::passOn(message::Listener* target, const message::BaseMessage& message)
+{
+    deliver(target, const_cast<message::BaseMessage*>(&message));
+}
+
+void Controller::onMessage(const message::BaseMessage& message)
+{
+    switch (message.getType())
+    {
+    case message::HelpRequest::typeId:
+    case message::NextPackageRequest::typeId:
+    case message::MidiIdRequest::typeId:
+        passOn(model, message);
+        break;
+    case message::HelpResponse::typeId:
+    case message::ProductInfoResponse::typeId:
+    case message::TextMessage::typeId:
+    case message::ProgressUpdate::typeId:
+        passOn(view, message);
+        break;
+    case message::MidiIdResponse::typeId:
+        passOn(downloader, message);
+        break;
+    case message::CloseRequest::typeId:
+        close();
+        break;
+    case message::UpdateRequest::typeId:
+        onUpdateRequest();
+        break;
+    case message::NextPackageResponse::typeId:
+        onNextPackageResponse(message);
+        break;
+    case message::DeviceNotFound::typeId:
+        onDeviceNotFound(message);
+        break;
+    case message::DeviceFound::typeId:
+        if (const auto* found = dynamic_cast<const message::DeviceFound*>(&message))
+            onDeviceFound(found->portName);
+        break;
+    case message::UpdateStatus::typeId:
+        if (const auto* update = dynamic_cast<const message::UpdateStatus*>(&message))
+            onUpdateStatus(update->status);
+        break;
+    case message::SVNUpdate::typeId:
+        if (const auto* number = dynamic_cast<const message::SVNUpdate*>(&message))
+            onFirmwareNumber(number->source, number->number);
+        break;
+    default:
+        break;
+    }
+}
+
+void Controller::onUpdateRequest()
+{
+    // The model's rewind is queued before the worker's first NextPackageRequest can reach it.
+    deliver(downloader, new message::UpdateRequest());
+    deliver(model, new message::UpdateRequest());
+    deliver(view, new message::TextMessage({}));
+}
+
+void Controller::onNextPackageResponse(const message::BaseMessage& response)
+{
+    passOn(downloader, response);
+    deliver(view, new message::UpdateButtonDisable());
+}
+
+void Controller::onDeviceNotFound(const message::BaseMessage& notFound)
+{
+    passOn(view, notFound);
+    deliver(view, new message::UpdateButtonDisable());
+    if (!interactive && !deviceSeen)
+    {
+        exitCode = -1;
+        deliver(this, new message::CloseRequest());
+    }
+}
+
+void Controller::onDeviceFound(const juce::String& portName)
+{
+    deliver(view, new message::DeviceFound(portName));
+    deviceSeen = true;
+
+    if (!interactive && !updateStarted)
+    {
+        // The model is still at its first package since construction: no rewind needed.
+        if (isBootPort(portName))
+        {
+            updateStarted = true;
+            deliver(downloader, new message::UpdateRequest());
+        }
+        return;
+    }
+
+    if (isBootPort(portName))
+        deliver(view, new message::UpdateButtonEnable());
+    else
+        deliver(view, new message::UpdateButtonDisable());
+}
+
+void Controller::onUpdateStatus(int status)
+{
+    switch (status)
+    {
+    case succeeded:
+        deliver(view, new message::TextMessage("Firmware upgrade successful"));
+        exitCode = 0;
+        endAutomaticRun();
+        break;
+    case failed:
+        deliver(view, new message::TextMessage("Firmware upgrade failed. Please try again by "
+                                               "closing FW Updater and then rerun"));
+        exitCode = -1;
+        endAutomaticRun();
+        break;
+    case erasing:
+        deliver(view, new message::TextMessage("Erasing old FW"));
+        break;
+    case writing:
+        deliver(view, new message::TextMessage("Updating to new FW"));
+        break;
+    default:
+        break;
+    }
+}
+
+void Controller::endAutomaticRun()
+{
+    if (!interactive)
+        deliver(this, new message::CloseRequest());
+}
+
+void Controller::onFirmwareNumber(int source, const juce::String& number)
+{
+    if (source == deviceSvnSource)
+    {
+        deviceSvn = number;
+        deviceSvnReceived = true;
+    }
+    else if (source == imageSvnSource)
+    {
+        imageSvn = number;
+        imageSvnReceived = true;
+    }
+
+    if (!deviceSvnReceived || !imageSvnReceived)
+        return;
+
+    if (deviceSvn != imageSvn)
+    {
+        // The worker asks the pedal again and gives up with status 1 when its retries run out.
+        deliver(downloader, new message::SVNNumberRequest());
+        return;
+    }
+
+    deliver(this, new message::ProgressUpdate(1.0));
+    deliver(this, new message::UpdateStatus(succeeded));
+}
+
+void Controller::close()
+{
+    view = nullptr;
+    model = nullptr;
+    downloader = nullptr;
+    if (requestQuit)
+        requestQuit();
+}
+
+} // namespace controller

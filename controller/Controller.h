@@ -1,0 +1,86 @@
+#pragma once
+
+#include "controller/ControllerIF.h"
+
+#include <functional>
+
+namespace model
+{
+class ModelInterface;
+}
+namespace view
+{
+class ViewInterface;
+}
+namespace downloader
+{
+class DownloaderInterface;
+}
+
+namespace controller
+{
+
+/** The hub: every message of the model, the view and the worker comes here and is passed on
+    or answered. Decides readiness (a port named "boot"), the automatic start, whether the
+    pedal's build number confirms the update, the status texts, the exit code and the end of
+    the run. Runs on the message thread only; owns none of the parts it points to. */
+class Controller : public ControllerIF
+{
+public:
+    using QuitRequest = std::function<void()>;
+
+    /** requestQuit is called when the run ends; by default it asks the JUCE application to
+        quit. */
+    explicit Controller(QuitRequest requestQuit = askApplicationToQuit);
+    ~Controller() override;
+
+    void setModel(model::ModelInterface* modelToUse);
+    void setView(view::ViewInterface* viewToUse);
+    void setDownloader(downloader::DownloaderInterface* downloaderToUse);
+
+    /** Fixes the mode and posts the start-up requests; nothing is delivered before the
+        message loop runs. */
+    void start(bool interactiveMode);
+
+    void onMessage(const message::BaseMessage& message) override;
+
+    /** 0 until an automatic run finds no pedal or an update fails (-1); 0 again after a
+        confirmed update. */
+    virtual int getExitCode() const;
+
+private:
+    static void askApplicationToQuit();
+    static bool isBootPort(const juce::String& portName);
+
+    void deliver(message::Listener* target, message::BaseMessage* message);
+    void passOn(message::Listener* target, const message::BaseMessage& message);
+
+    void onUpdateRequest();
+    void onNextPackageResponse(const message::BaseMessage& response);
+    void onDeviceNotFound(const message::BaseMessage& notFound);
+    void onDeviceFound(const juce::String& portName);
+    void onUpdateStatus(int status);
+    void onFirmwareNumber(int source, const juce::String& number);
+    void endAutomaticRun();
+    void close();
+
+    view::ViewInterface* view = nullptr;
+    model::ModelInterface* model = nullptr;
+    downloader::DownloaderInterface* downloader = nullptr;
+
+    // Whether a number has arrived is kept apart from its text, so that a pedal reporting -1
+    // is compared like any other number instead of looking as if it never answered.
+    juce::String deviceSvn{"-1"};
+    juce::String imageSvn{"-1"};
+    bool deviceSvnReceived = false;
+    bool imageSvnReceived = false;
+
+    bool interactive = true;
+    bool updateStarted = false;
+    int exitCode = 0;
+    bool deviceSeen = false;
+
+    const QuitRequest requestQuit;
+};
+
+} // namespace controller
