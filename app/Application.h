@@ -1,0 +1,44 @@
+#pragma once
+
+#include "controller/Controller.h"
+#include "model/FirmwareClass.h"
+#include "model/Model.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+/** The application object: reads the command line, builds and wires every part, starts the
+    controller and runs the message loop itself until a quit is requested; on the way out it
+    pauses briefly and hands the controller's exit code to the framework. Single instance. */
+class Application : public juce::JUCEApplication
+{
+public:
+    Application();
+    ~Application() override;
+
+    /** Automatic (unattended) mode: the whole parameter string is "--autoupdate", ignoring case.
+        Anything else, trailing blanks and further arguments included, is interactive. */
+    static bool isAutomaticMode(const juce::String& commandLineParameters);
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+    void initialise(const juce::String& commandLineParameters) override;
+    void shutdown() override;
+    void anotherInstanceStarted(const juce::String& commandLine) override;
+    void unhandledException(const std::exception* exception, const juce::String& sourceFile,
+                            int lineNumber) override;
+
+private:
+    void createParts(bool automaticMode);
+    void attachParts();
+
+    // The parts, declared in this order so that they are deleted in reverse: whatever holds
+    // a pointer to a part is deleted before it. The main window (view::MainUI) belongs
+    // between firmware and model, the MIDI link (midi::MidiIf, made by a protected virtual
+    // createMidiLink) and the worker (downloader::Downloader) after model.
+    std::unique_ptr<controller::Controller> controller;
+    std::unique_ptr<FirmwareClass> firmware;
+    std::unique_ptr<model::Model> model;
+};
