@@ -1,0 +1,32 @@
+#include "view/HelpWindow.h"
+
+namespace view
+{
+
+namespace
+{
+const juce::Colour windowBackground{0xff0e222c};
+} // namespace
+
+HelpWindow::HelpWindow(juce::String helpText)
+    : juce::DocumentWindow(juce::String(), windowBackground, juce::DocumentWindow::closeButton,
+                           true)
+{
+    content = std::make_unique<HelpContent>(std::move(helpText));
+    setResizable(true, false);
+    setUsingNativeTitleBar(true);
+    // The window shows the content but does not own it: `content` deletes it, once.
+    setContentNonOwned(content.get(), false);
+    centreWithSize(550, 400);
+    setName("Firmware Update Help");
+    setVisible(true);
+}
+
+HelpWindow::~HelpWindow() = default;
+
+void HelpWindow::closeButtonPressed()
+{
+    setVisible(false);
+}
+
+} // namespace view
