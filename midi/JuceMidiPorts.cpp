@@ -1,0 +1,36 @@
+#include "midi/JuceMidiPorts.h"
+
+#include "midi/JuceMidiInputPort.h"
+#include "midi/JuceMidiOutputPort.h"
+
+namespace midi
+{
+
+juce::Array<juce::MidiDeviceInfo> JuceMidiPorts::getInputs()
+{
+    return juce::MidiInput::getAvailableDevices();
+}
+
+juce::Array<juce::MidiDeviceInfo> JuceMidiPorts::getOutputs()
+{
+    return juce::MidiOutput::getAvailableDevices();
+}
+
+std::unique_ptr<MidiInputPort> JuceMidiPorts::openInput(const juce::String& identifier,
+                                                        juce::MidiInputCallback* callback)
+{
+    auto input = juce::MidiInput::openDevice(identifier, callback);
+    if (input == nullptr)
+        return nullptr;
+    return std::make_unique<JuceMidiInputPort>(std::move(input));
+}
+
+std::unique_ptr<MidiOutputPort> JuceMidiPorts::openOutput(const juce::String& identifier)
+{
+    auto output = juce::MidiOutput::openDevice(identifier);
+    if (output == nullptr)
+        return nullptr;
+    return std::make_unique<JuceMidiOutputPort>(std::move(output));
+}
+
+} // namespace midi

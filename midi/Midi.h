@@ -1,0 +1,68 @@
+#pragma once
+
+#include "midi/MidiIf.h"
+#include "midi/MidiPorts.h"
+#include "midi/Timing.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <atomic>
+#include <memory>
+
+namespace midi
+{
+
+/** The link to the pedal: finds it by probing every pair of equally named ports, keeps the
+    answering pair open, sends SysEx to it and sorts its replies into two flags, two events
+    and a reply buffer.
+
+    The link owns the port seam it is given. The pedal's replies arrive on the ports' input
+    thread; open, close and sending must not run on two threads at once (the worker keeps
+    them apart). */
+class Midi : public juce::MidiInputCallback, public MidiIf
+{
+public:
+    Midi(std::unique_ptr<MidiPorts> ports, bool longForm, Timing timing = {});
+    ~Midi() override;
+
+    bool open(juce::uint16 midiId) override;
+    void close() override;
+    void getDeviceName(juce::String& name) override;
+    bool sendRequest(const juce::Array<juce::uint8>& request, juce::Array<juce::uint8>& reply,
+                     int polls) override;
+    bool sendSysEx(const juce::Array<juce::uint8>& bytes) override;
+    bool pollEraseDone() override;
+    bool waitBlockAck(int milliseconds) override;
+    juce::uint8 getMidiIdHigh() override;
+    juce::uint8 getMidiIdLow() override;
+
+private:
+    void handleIncomingMidiMessage(juce::MidiInput* source,
+                                   const juce::MidiMessage& message) override;
+
+    bool probePair(const juce::String& inputIdentifier, const juce::String& outputIdentifier);
+    bool isOpen() const;
+    bool hasOurHeader(const juce::uint8* dataBytes, int size);
+    void storeReply(const juce::uint8* dataBytes, int size);
+
+    // Declared first so that it outlives the ports opened through it.
+    std::unique_ptr<MidiPorts> ports;
+
+    // Read on the input thread while open() may change it.
+    std::atomic<juce::uint16> midiId{0};
+    std::atomic<bool> probeAnswered{false};
+    std::atomic<bool> replyReceived{false};
+    juce::CriticalSection replyLock;
+    juce::Array<juce::uint8> replyBuffer;
+    juce::String deviceName;
+    std::unique_ptr<MidiInputPort> input;
+    std::unique_ptr<MidiOutputPort> output;
+    juce::WaitableEvent eraseDoneEvent{false};
+    juce::WaitableEvent blockAckEvent{false};
+    const bool longForm;
+    const Timing timing;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Midi)
+};
+
+} // namespace midi
