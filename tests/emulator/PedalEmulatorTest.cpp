@@ -1,0 +1,524 @@
+#include "../midi/PrintBytes.h"
+
+#include "midi/Midi.h"
+#include "midi/SysExProtocol.h"
+#include "model/FirmwareClass.h"
+#include "tools/emulator/ImageMessages.h"
+#include "tools/emulator/PedalEmulator.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace sysex = midi::sysex;
+using emulator::PedalEmulator;
+using emulator::PedalSettings;
+
+namespace
+{
+
+using Bytes = juce::Array<juce::uint8>;
+using Clock = std::chrono::steady_clock;
+
+constexpr juce::uint16 pedalId = 0x1234;
+constexpr int waitMs = 20000;
+const juce::String noReply = "<no reply>";
+const juce::String noNumber = "<no number>";
+
+Bytes message(std::initializer_list<int> afterHeader, const Bytes& payload = {})
+{
+    auto data = sysex::header(sysex::highByte(pedalId), sysex::lowByte(pedalId));
+    for (int b : afterHeader)
+        data.add((juce::uint8)b);
+    data.addArray(payload);
+    return sysex::frame(data);
+}
+
+Bytes blockPayload(int number)
+{
+    Bytes payload;
+    for (int i = 0; i < 512; ++i)
+        payload.add((juce::uint8)(number * 31 + i * 7));
+    return payload;
+}
+
+Bytes dataBlock(int number, int count)
+{
+    Bytes block = {(juce::uint8)(number >> 8), (juce::uint8)number, (juce::uint8)(count >> 8),
+                   (juce::uint8)count};
+    block.addArray(blockPayload(number));
+    return message({sysex::dataBlock, 0x00}, sysex::pack(block));
+}
+
+const Bytes startUpdate = message({sysex::startUpdate, 0x01});
+const Bytes endOfData = message({sysex::dataBlock, 0x01});
+
+/** StartUpdate, the data blocks in the given order (each carrying count), EndOfData. */
+std::vector<Bytes> image(const std::vector<int>& order, int count)
+{
+    std::vector<Bytes> messages{startUpdate};
+    for (int number : order)
+        messages.push_back(dataBlock(number, count));
+    messages.push_back(endOfData);
+    return messages;
+}
+
+class PedalTest : public ::testing::Test
+{
+protected:
+    PedalTest()
+    {
+        timing.probePauseMs = 500;
+        settings.midiId = pedalId;
+        settings.times.eraseMs = 60;
+        settings.times.blockWriteMs = 4;
+        settings.times.restartMs = 30;
+    }
+
+    void startPedal() { pedal = std::make_unique<PedalEmulator>(ports, settings); }
+
+    std::unique_ptr<midi::Midi> makeLink()
+    {
+        return std::make_unique<midi::Midi>(std::make_unique<emulator::VirtualMidiPorts>(ports),
+                                            false, timing);
+    }
+
+    juce::String deviceName()
+    {
+        juce::String name;
+        link->getDeviceName(name);
+        return name;
+    }
+
+    juce::String readNumber(int polls = 1000)
+    {
+        Bytes reply;
+        const auto request = sysex::buildRequest(0x12, 0x34, sysex::readNumber, false);
+        if (!link->sendRequest(request, reply, polls))
+            return noReply;
+        return sysex::readNumberReply(reply, true).value_or(noNumber);
+    }
+
+    /** Sends the update as the worker does in the default mode: a fixed wait for the erase,
+        then the data messages a fixed pause apart. */
+    void sendUpdate(const std::vector<Bytes>& messages, int eraseWaitMs, int pauseMs)
+    {
+        ASSERT_TRUE(link->sendSysEx(messages.front()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(eraseWaitMs));
+        for (size_t i = 1; i < messages.size(); ++i)
+        {
+            ASSERT_TRUE(link->sendSysEx(messages[i]));
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        }
+    }
+
+    bool waitUntil(const std::function<bool()>& condition, int timeoutMs = waitMs)
+    {
+        return pedal->waitUntil(condition, timeoutMs);
+    }
+
+    bool backFromRestart(int restarts = 1)
+    {
+        return waitUntil([&]
+                         { return pedal->getRestartCount() == restarts && pedal->isPresent(); });
+    }
+
+    std::vector<Bytes> receivedBytes() const
+    {
+        std::vector<Bytes> bytes;
+        for (const auto& m : pedal->getReceived())
+            bytes.push_back(m.bytes);
+        return bytes;
+    }
+
+    emulator::VirtualMidiPorts ports;
+    midi::Timing timing = midi::Timing().scaled(0.05);
+    PedalSettings settings;
+    std::unique_ptr<PedalEmulator> pedal;
+    std::unique_ptr<midi::Midi> link = makeLink();
+};
+
+} // namespace
+
+TEST(PedalTimes, ScaledTimesStayWithinTheUpdatersWaits)
+{
+    for (double factor : {1.0, 0.1, 0.05, 0.01})
+    {
+        SCOPED_TRACE(factor);
+        const auto pedal = emulator::PedalTimes().scaled(factor);
+        const auto updater = midi::Timing().scaled(factor);
+        EXPECT_LT(pedal.eraseMs, updater.eraseTicks * updater.erasePauseMs);
+        EXPECT_LE(pedal.blockWriteMs, updater.autoDataPauseMs);
+        EXPECT_LT(pedal.restartMs, updater.reconnectAttempts * updater.reconnectPauseMs);
+    }
+}
+
+TEST_F(PedalTest, DefaultModeUpdateInstallsTheBuildAndRestartsAsNormalPedal)
+{
+    startPedal();
+    ASSERT_TRUE(link->open(pedalId));
+    EXPECT_EQ(deviceName(), "Pivlen boot");
+    EXPECT_EQ(readNumber(), juce::String(settings.installedNumber));
+
+    const auto update = image({0, 1, 2}, 3);
+    constexpr int pauseMs = 10;
+    sendUpdate(update, 2 * settings.times.eraseMs, pauseMs);
+    ASSERT_TRUE(backFromRestart());
+    EXPECT_FALSE(pedal->isBootMode());
+    EXPECT_EQ(pedal->getInstalledNumber(), settings.newNumber);
+    EXPECT_EQ(pedal->getLostCount(), 0);
+
+    const auto flash = pedal->getFlash();
+    ASSERT_EQ(flash.size(), 3u);
+    for (const auto& [number, block] : flash)
+    {
+        EXPECT_EQ(block.payload, blockPayload(number));
+        EXPECT_EQ(block.writes, 1);
+    }
+
+    std::vector<Bytes> expected{sysex::buildProbe(0x12, 0x34, false), message({0x03})};
+    expected.insert(expected.end(), update.begin(), update.end());
+    EXPECT_EQ(receivedBytes(), expected);
+
+    const auto received = pedal->getReceived();
+    for (size_t i = 3; i < received.size(); ++i)
+        EXPECT_GE(received[i].arrival - received[i - 1].arrival,
+                  std::chrono::milliseconds(pauseMs));
+
+    link->close();
+    ASSERT_TRUE(link->open(pedalId));
+    EXPECT_EQ(deviceName(), "Pivlen");
+    EXPECT_EQ(readNumber(), "268502092");
+}
+
+TEST_F(PedalTest, TakesTheEmbeddedImage)
+{
+    const FirmwareClass firmware;
+    const auto update = emulator::imageMessages(firmware.getData(), firmware.getSize());
+    const auto id = (juce::uint16)((firmware.getData()[4] << 8) | firmware.getData()[5]);
+    settings.midiId = id;
+    settings.newNumber = firmware.getSvnNumber();
+    startPedal();
+    ASSERT_TRUE(link->open(id));
+
+    sendUpdate(update, 2 * settings.times.eraseMs, settings.times.blockWriteMs + 1);
+    ASSERT_TRUE(backFromRestart());
+    EXPECT_EQ(pedal->getInstalledNumber(), 268502092);
+    EXPECT_FALSE(pedal->isBootMode());
+
+    const auto flash = pedal->getFlash();
+    ASSERT_EQ(flash.size(), 456u);
+    for (const auto& [number, block] : flash)
+    {
+        const auto& sent = update[(size_t)number + 1];
+        const auto unpacked = sysex::unpack(sent.getRawDataPointer() + 8, sent.size() - 9);
+        EXPECT_EQ(block.payload, juce::Array<juce::uint8>(unpacked.getRawDataPointer() + 4, 512));
+        EXPECT_EQ(block.writes, 1);
+    }
+    const auto received = receivedBytes();
+    EXPECT_TRUE(std::equal(update.begin(), update.end(), received.begin() + 1, received.end()));
+}
+
+TEST_F(PedalTest, AcknowledgedModeSignalsEachStepAndRestartsAfterFinish)
+{
+    settings.acknowledged = true;
+    for (bool foreignTraffic : {false, true})
+    {
+        SCOPED_TRACE(foreignTraffic ? "amid foreign traffic" : "alone");
+        settings.foreignTraffic = foreignTraffic;
+        PedalEmulator acknowledging(ports, settings);
+        ASSERT_TRUE(link->open(pedalId));
+
+        const auto update = image({0, 1}, 2);
+        ASSERT_TRUE(link->sendSysEx(update.front()));
+        EXPECT_FALSE(link->waitBlockAck(settings.times.eraseMs / 2));
+        ASSERT_TRUE(acknowledging.waitUntil([&] { return link->pollEraseDone(); }, waitMs));
+        for (size_t i = 1; i < update.size(); ++i)
+        {
+            ASSERT_TRUE(link->sendSysEx(update[i]));
+            EXPECT_TRUE(link->waitBlockAck(waitMs)) << "message " << i;
+        }
+        EXPECT_FALSE(link->pollEraseDone());
+        EXPECT_FALSE(link->waitBlockAck(0));
+        EXPECT_EQ(acknowledging.getRestartCount(), 0);
+
+        Bytes reply;
+        ASSERT_TRUE(
+            link->sendRequest(sysex::buildRequest(0x12, 0x34, sysex::finish, false), reply, 1000));
+        EXPECT_EQ(reply[sysex::commandOffset], sysex::finish);
+        ASSERT_TRUE(acknowledging.waitUntil(
+            [&] { return acknowledging.getRestartCount() == 1 && acknowledging.isPresent(); },
+            waitMs));
+        EXPECT_FALSE(acknowledging.isBootMode());
+        EXPECT_EQ(acknowledging.getInstalledNumber(), settings.newNumber);
+        link->close();
+    }
+}
+
+TEST_F(PedalTest, MissingAcknowledgementIsOnlyTheChosenOne)
+{
+    settings.acknowledged = true;
+    settings.missingAck = 2;
+    startPedal();
+    ASSERT_TRUE(link->open(pedalId));
+
+    const auto update = image({0, 1, 2}, 3);
+    ASSERT_TRUE(link->sendSysEx(update.front()));
+    ASSERT_TRUE(waitUntil([&] { return link->pollEraseDone(); }));
+
+    std::vector<bool> acked;
+    for (size_t i = 1; i < update.size(); ++i)
+    {
+        ASSERT_TRUE(link->sendSysEx(update[i]));
+        acked.push_back(link->waitBlockAck(i == 2 ? 300 : waitMs));
+    }
+    EXPECT_EQ(acked, std::vector<bool>({true, false, true, true}));
+}
+
+TEST_F(PedalTest, SearchFaults)
+{
+    using Failing = PedalSettings::FailingPort;
+    const struct
+    {
+        const char* name;
+        std::function<void(PedalSettings&)> fault;
+        bool found;
+        juce::String portName;
+    } cases[] = {
+        {"healthy", [](auto&) {}, true, "Pivlen boot"},
+        {"silent probe", [](auto& s) { s.answersProbe = false; }, false, ""},
+        {"name without boot", [](auto& s) { s.bootPortName = "Pivlen"; }, true, "Pivlen"},
+        {"input fails to open", [](auto& s) { s.failingPort = Failing::input; }, false, ""},
+        {"output fails to open", [](auto& s) { s.failingPort = Failing::output; }, false, ""},
+        {"silent twin listed first", [](auto& s) { s.silentTwinFirst = true; }, true,
+         "Pivlen boot"},
+        {"foreign traffic", [](auto& s) { s.foreignTraffic = true; }, true, "Pivlen boot"},
+        {"silent amid foreign traffic",
+         [](auto& s)
+         {
+             s.answersProbe = false;
+             s.foreignTraffic = true;
+         },
+         false, ""},
+        {"another id", [](auto& s) { s.midiId = 0x1235; }, false, ""},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto pedalSettings = settings;
+        c.fault(pedalSettings);
+        PedalEmulator faulty(ports, pedalSettings);
+
+        EXPECT_EQ(link->open(pedalId), c.found);
+        EXPECT_EQ(deviceName(), c.portName);
+        if (c.found)
+        {
+            EXPECT_EQ(readNumber(), juce::String(settings.installedNumber));
+        }
+        link->close();
+    }
+}
+
+TEST_F(PedalTest, NumberFaults)
+{
+    using Shape = PedalSettings::NumberReplyShape;
+    const juce::String right(settings.installedNumber);
+    const struct
+    {
+        const char* name;
+        std::function<void(PedalSettings&)> fault;
+        std::vector<juce::String> reads;
+    } cases[] = {
+        {"healthy", [](auto&) {}, {right, right}},
+        {"wrong number",
+         [](auto& s)
+         {
+             s.wrongNumber = 12345;
+             s.wrongNumberReads = PedalSettings::always;
+         },
+         {"12345", "12345"}},
+        {"minus one", [](auto& s) { s.wrongNumberReads = PedalSettings::always; }, {"-1", "-1"}},
+        {"right after two reads", [](auto& s) { s.wrongNumberReads = 2; }, {"-1", "-1", right}},
+        {"first two reads unanswered",
+         [](auto& s) { s.unansweredReads = 2; },
+         {noReply, noReply, right}},
+        {"too short", [](auto& s) { s.numberReplyShape = Shape::tooShort; }, {noNumber}},
+        {"foreign traffic", [](auto& s) { s.foreignTraffic = true; }, {right}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto pedalSettings = settings;
+        c.fault(pedalSettings);
+        PedalEmulator faulty(ports, pedalSettings);
+        ASSERT_TRUE(link->open(pedalId));
+
+        std::vector<juce::String> reads;
+        for (size_t i = 0; i < c.reads.size(); ++i)
+            reads.push_back(readNumber(c.reads[i] == noReply ? 50 : 1000));
+        EXPECT_EQ(reads, c.reads);
+        link->close();
+    }
+}
+
+TEST_F(PedalTest, GarbledNumberReplyIsAnotherNumber)
+{
+    settings.numberReplyShape = PedalSettings::NumberReplyShape::garbled;
+    startPedal();
+    ASSERT_TRUE(link->open(pedalId));
+
+    const auto read = readNumber();
+    EXPECT_NE(read, juce::String(settings.installedNumber));
+    EXPECT_NE(read, noReply);
+}
+
+TEST_F(PedalTest, TransferFaults)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<int> order;
+        int count;
+        int pauseMs;
+        bool installed;
+    } cases[] = {
+        {"every block once in order", {0, 1, 2}, 3, 10, true},
+        {"a block missing", {0, 2}, 3, 10, false},
+        {"a block twice", {0, 1, 1, 2}, 3, 10, false},
+        {"blocks out of order", {1, 0, 2}, 3, 10, false},
+        {"fewer blocks than counted", {0, 1, 2}, 4, 10, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PedalEmulator faulty(ports, settings);
+        ASSERT_TRUE(link->open(pedalId));
+        sendUpdate(image(c.order, c.count), 2 * settings.times.eraseMs, c.pauseMs);
+        link->close();
+
+        ASSERT_TRUE(faulty.waitUntil(
+            [&] { return faulty.getRestartCount() == 1 && faulty.isPresent(); }, waitMs));
+        EXPECT_EQ(faulty.isBootMode(), !c.installed);
+        EXPECT_EQ(faulty.getInstalledNumber(),
+                  c.installed ? settings.newNumber : settings.installedNumber);
+        ASSERT_TRUE(link->open(pedalId));
+        EXPECT_EQ(deviceName(), c.installed ? "Pivlen" : "Pivlen boot");
+        link->close();
+    }
+}
+
+TEST_F(PedalTest, BlockArrivingWhileThePreviousIsWrittenIsLost)
+{
+    settings.times.blockWriteMs = 200;
+    startPedal();
+    ASSERT_TRUE(link->open(pedalId));
+
+    const auto update = image({0, 1}, 2);
+    sendUpdate({update[0], update[1]}, 2 * settings.times.eraseMs, 0);
+    ASSERT_TRUE(link->sendSysEx(update[2]));
+    std::this_thread::sleep_for(std::chrono::milliseconds(settings.times.blockWriteMs));
+    ASSERT_TRUE(link->sendSysEx(update[3]));
+
+    ASSERT_TRUE(backFromRestart());
+    EXPECT_EQ(pedal->getLostCount(), 1);
+    EXPECT_EQ(pedal->getFlash().size(), 1u);
+    EXPECT_TRUE(pedal->isBootMode());
+    EXPECT_EQ(pedal->getInstalledNumber(), settings.installedNumber);
+}
+
+TEST_F(PedalTest, EraseLongerThanTheWaitLosesEverythingSentMeanwhile)
+{
+    settings.times.eraseMs = 60000;
+    startPedal();
+    ASSERT_TRUE(link->open(pedalId));
+
+    sendUpdate(image({0, 1}, 2), 10, 5);
+    ASSERT_TRUE(waitUntil([&] { return pedal->getLostCount() == 3; }));
+    EXPECT_TRUE(pedal->getFlash().empty());
+    EXPECT_EQ(pedal->getRestartCount(), 0);
+    EXPECT_TRUE(pedal->isBootMode());
+}
+
+TEST_F(PedalTest, VanishesForGoodInTheMiddleOfTheTransfer)
+{
+    settings.vanishAfterBlocks = 2;
+    startPedal();
+    ASSERT_TRUE(link->open(pedalId));
+
+    const auto update = image({0, 1, 2}, 3);
+    sendUpdate({update.begin(), update.begin() + 3}, 2 * settings.times.eraseMs, 10);
+    ASSERT_TRUE(waitUntil([&] { return !pedal->isPresent(); }));
+    EXPECT_TRUE(ports.getInputs().isEmpty());
+    EXPECT_TRUE(ports.getOutputs().isEmpty());
+
+    EXPECT_TRUE(link->sendSysEx(update[3]));
+    EXPECT_EQ(pedal->getReceived().size(), 4u);
+    EXPECT_EQ(pedal->getFlash().size(), 2u);
+    EXPECT_FALSE(waitUntil([&] { return pedal->isPresent(); }, 10 * settings.times.restartMs));
+}
+
+TEST_F(PedalTest, RestartThatNeverEnds)
+{
+    settings.returnsAfterRestart = false;
+    startPedal();
+    ASSERT_TRUE(link->open(pedalId));
+    sendUpdate(image({0}, 1), 2 * settings.times.eraseMs, 10);
+
+    ASSERT_TRUE(waitUntil([&] { return pedal->getRestartCount() == 1; }));
+    EXPECT_FALSE(waitUntil([&] { return pedal->isPresent(); }, 10 * settings.times.restartMs));
+    EXPECT_TRUE(ports.getInputs().isEmpty());
+}
+
+TEST_F(PedalTest, RestartTakesItsTime)
+{
+    settings.times.restartMs = 300;
+    startPedal();
+    ASSERT_TRUE(link->open(pedalId));
+    sendUpdate(image({0}, 1), 2 * settings.times.eraseMs, 10);
+
+    ASSERT_TRUE(backFromRestart());
+    const auto endArrival = pedal->getReceived().back().arrival;
+    EXPECT_GE(Clock::now() - endArrival, std::chrono::milliseconds(settings.times.restartMs));
+}
+
+TEST_F(PedalTest, NormalModeTakesNoUpdate)
+{
+    settings.bootMode = false;
+    startPedal();
+    ASSERT_TRUE(link->open(pedalId));
+    EXPECT_EQ(deviceName(), "Pivlen");
+
+    sendUpdate(image({0}, 1), 2 * settings.times.eraseMs, 10);
+    EXPECT_EQ(readNumber(), juce::String(settings.installedNumber));
+    EXPECT_TRUE(pedal->getFlash().empty());
+    EXPECT_EQ(pedal->getRestartCount(), 0);
+}
+
+TEST_F(PedalTest, DestroyingThePedalWhileTheLinkTalksToItIsClean)
+{
+    for (int round = 0; round < 20; ++round)
+    {
+        startPedal();
+        ASSERT_TRUE(link->open(pedalId));
+        std::atomic<bool> talking{true};
+        std::thread worker(
+            [&]
+            {
+                Bytes reply;
+                const auto request = sysex::buildRequest(0x12, 0x34, sysex::readNumber, false);
+                while (talking)
+                    link->sendRequest(request, reply, 1);
+            });
+        ASSERT_TRUE(waitUntil([&] { return pedal->getReceived().size() > 5; }));
+        pedal.reset();
+        talking = false;
+        worker.join();
+        link->close();
+    }
+}

@@ -1,0 +1,375 @@
+#include "PrintBytes.h"
+#include "ScriptedDevice.h"
+
+#include "midi/Midi.h"
+#include "midi/SysExProtocol.h"
+#include "tools/emulator/VirtualMidiPorts.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <thread>
+
+namespace sysex = midi::sysex;
+using testsupport::ScriptedDevice;
+
+namespace
+{
+
+using Bytes = juce::Array<juce::uint8>;
+using Clock = std::chrono::steady_clock;
+
+constexpr juce::uint16 pedalId = 0x1234;
+const juce::String pedalName = "Pivlen boot";
+
+Bytes dataBytes(juce::uint8 command, const Bytes& payload = {}, juce::uint16 id = pedalId)
+{
+    auto data = sysex::header(sysex::highByte(id), sysex::lowByte(id));
+    data.add(command);
+    data.addArray(payload);
+    return data;
+}
+
+Bytes fromPedal(juce::uint8 command, const Bytes& payload = {}, juce::uint16 id = pedalId)
+{
+    return sysex::frame(dataBytes(command, payload, id));
+}
+
+Bytes request(sysex::Command command)
+{
+    return sysex::buildRequest(sysex::highByte(pedalId), sysex::lowByte(pedalId), command, false);
+}
+
+/** Answers each received command with the listed messages. */
+ScriptedDevice::Script answers(std::map<int, std::vector<Bytes>> byCommand)
+{
+    return [byCommand](const Bytes& received) -> std::vector<Bytes>
+    {
+        constexpr int commandIndex = 1 + sysex::commandOffset;
+        if (received.size() <= commandIndex)
+            return {};
+        const auto found = byCommand.find(received[commandIndex]);
+        return found == byCommand.end() ? std::vector<Bytes>{} : found->second;
+    };
+}
+
+ScriptedDevice::Script pedalScript(std::map<int, std::vector<Bytes>> more = {})
+{
+    more[sysex::probe] = {fromPedal(sysex::probeReply)};
+    return answers(std::move(more));
+}
+
+long long millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+class MidiLink : public ::testing::Test
+{
+protected:
+    std::unique_ptr<midi::Midi> makeLink(bool longForm = false)
+    {
+        return std::make_unique<midi::Midi>(std::make_unique<emulator::VirtualMidiPorts>(ports),
+                                            longForm, timing);
+    }
+
+    juce::String deviceName()
+    {
+        juce::String name = "unchanged";
+        link->getDeviceName(name);
+        return name;
+    }
+
+    emulator::VirtualMidiPorts ports;
+    midi::Timing timing = midi::Timing().scaled(0.05);
+    std::unique_ptr<midi::Midi> link = makeLink();
+};
+
+} // namespace
+
+TEST_F(MidiLink, WithoutPortsOpenFailsAtOnce)
+{
+    timing.probePauseMs = 60000;
+    link = makeLink();
+
+    const auto start = Clock::now();
+    EXPECT_FALSE(link->open(pedalId));
+    EXPECT_LT(millisecondsSince(start), timing.probePauseMs / 2);
+    EXPECT_EQ(deviceName(), "");
+}
+
+TEST_F(MidiLink, SecondOfTwoEqualPairsAnswersAndStaysOpen)
+{
+    ScriptedDevice silent(ports, pedalName, pedalName);
+    ScriptedDevice pedal(ports, pedalName, pedalName, pedalScript());
+
+    ASSERT_TRUE(link->open(pedalId));
+    EXPECT_EQ(deviceName(), pedalName);
+    EXPECT_EQ(link->getMidiIdHigh(), 0x12);
+    EXPECT_EQ(link->getMidiIdLow(), 0x34);
+
+    // Every pairing of the equally named ports is tried, in list order: the silent input
+    // with both outputs, then the pedal's input with the silent output and its own.
+    const auto probe = sysex::buildProbe(0x12, 0x34, false);
+    EXPECT_EQ(silent.getReceived(), std::vector<Bytes>(2, probe));
+    EXPECT_EQ(pedal.getReceived(), std::vector<Bytes>(2, probe));
+
+    ASSERT_TRUE(link->sendSysEx(request(sysex::finish)));
+    EXPECT_EQ(silent.getReceived().size(), 2u);
+    EXPECT_EQ(pedal.getReceived().back(), sysex::frame(request(sysex::finish)));
+}
+
+TEST_F(MidiLink, ProbeIsSentInTheConfiguredForm)
+{
+    for (bool longForm : {false, true})
+    {
+        ScriptedDevice pedal(ports, pedalName, pedalName, pedalScript());
+        link = makeLink(longForm);
+        ASSERT_TRUE(link->open(pedalId));
+        EXPECT_EQ(pedal.getReceived().front(), sysex::buildProbe(0x12, 0x34, longForm));
+        link->close();
+    }
+}
+
+TEST_F(MidiLink, PortsWithDifferentNamesAreNeverTriedTogether)
+{
+    const std::vector<std::pair<juce::String, juce::String>> names = {
+        {"Pivlen boot", "pivlen boot"}, {"Pivlen boot", "Pivlen boot 2"}, {"Pivlen", ""}};
+
+    for (const auto& [inputName, outputName] : names)
+    {
+        ScriptedDevice pedal(ports, inputName, outputName, pedalScript());
+        EXPECT_FALSE(link->open(pedalId)) << inputName << " / " << outputName;
+        EXPECT_TRUE(pedal.getReceived().empty());
+    }
+}
+
+TEST_F(MidiLink, ProbeIsAnsweredOnlyByAReplyWithOurHeader)
+{
+    const Bytes otherMaker = []
+    {
+        auto bytes = fromPedal(sysex::probeReply);
+        bytes.set(1, 0x41);
+        return bytes;
+    }();
+    const struct
+    {
+        const char* name;
+        Bytes reply;
+        bool found;
+    } cases[] = {
+        {"our probe reply", fromPedal(sysex::probeReply), true},
+        {"probe reply with payload", fromPedal(sysex::probeReply, {0x01, 0x02}), true},
+        {"another id", fromPedal(sysex::probeReply, {}, 0x1235), false},
+        {"another maker", otherMaker, false},
+        {"header without command", sysex::frame(sysex::header(0x12, 0x34)), false},
+        {"not SysEx", {0x90, 0x3C, 0x64}, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScriptedDevice device(ports, pedalName, pedalName, answers({{sysex::probe, {c.reply}}}));
+        const auto start = Clock::now();
+        EXPECT_EQ(link->open(pedalId), c.found);
+        EXPECT_GE(millisecondsSince(start), timing.probePauseMs);
+        EXPECT_EQ(deviceName(), c.found ? pedalName : "");
+        link->close();
+    }
+}
+
+TEST_F(MidiLink, DataRepliesAreStoredWholeAndEventsAreNot)
+{
+    ScriptedDevice pedal(ports, pedalName, pedalName, pedalScript());
+    ASSERT_TRUE(link->open(pedalId));
+
+    const struct
+    {
+        const char* name;
+        std::vector<Bytes> replies;
+        bool received;
+        Bytes stored;
+    } cases[] = {
+        {"erase done and block ack", {fromPedal(0x53), fromPedal(0x54, {0x01})}, false, {}},
+        {"command 0x02", {fromPedal(0x02, {0x05})}, true, dataBytes(0x02, {0x05})},
+        {"number reply", {fromPedal(0x04, {0x00, 0x4C})}, true, dataBytes(0x04, {0x00, 0x4C})},
+        {"two replies in a row",
+         {fromPedal(0x04, {0x01}), fromPedal(0x06)},
+         true,
+         []
+         {
+             auto both = dataBytes(0x04, {0x01});
+             both.addArray(dataBytes(0x06));
+             return both;
+         }()},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        pedal.setScript(answers({{sysex::readNumber, c.replies}}));
+        const Bytes untouched = {0xAA};
+        Bytes reply = untouched;
+        EXPECT_EQ(link->sendRequest(request(sysex::readNumber), reply, 2), c.received);
+        EXPECT_EQ(reply, c.received ? c.stored : untouched);
+    }
+}
+
+TEST_F(MidiLink, PendingEventIsReportedOnceByItsOwnCall)
+{
+    ScriptedDevice pedal(ports, pedalName, pedalName, pedalScript());
+    ASSERT_TRUE(link->open(pedalId));
+
+    pedal.send(fromPedal(0x53));
+    EXPECT_FALSE(link->waitBlockAck(0));
+    EXPECT_TRUE(link->pollEraseDone());
+    EXPECT_FALSE(link->pollEraseDone());
+
+    pedal.send(fromPedal(0x54));
+    pedal.send(fromPedal(0x54));
+    EXPECT_FALSE(link->pollEraseDone());
+    EXPECT_TRUE(link->waitBlockAck(0));
+    EXPECT_FALSE(link->waitBlockAck(0));
+}
+
+TEST_F(MidiLink, WaitBlockAckReturnsWhenTheAckArrives)
+{
+    ScriptedDevice pedal(ports, pedalName, pedalName, pedalScript());
+    ASSERT_TRUE(link->open(pedalId));
+
+    std::thread device([&] { pedal.send(fromPedal(0x54)); });
+    EXPECT_TRUE(link->waitBlockAck(60000));
+    device.join();
+}
+
+TEST_F(MidiLink, SendSysExFramesUnlessAlreadyFramed)
+{
+    ScriptedDevice pedal(ports, pedalName, pedalName, pedalScript());
+    EXPECT_FALSE(link->sendSysEx({0x01}));
+    ASSERT_TRUE(link->open(pedalId));
+
+    const struct
+    {
+        Bytes given;
+        Bytes onTheWire;
+    } cases[] = {
+        {{0xF0, 0x01, 0x02, 0xF7}, {0xF0, 0x01, 0x02, 0xF7}},
+        {{0x01, 0x02}, {0xF0, 0x01, 0x02, 0xF7}},
+        {{}, {0xF0, 0xF7}},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(link->sendSysEx(c.given));
+        EXPECT_EQ(pedal.getReceived().back(), c.onTheWire);
+    }
+
+    link->close();
+    const auto sentBefore = pedal.getReceived().size();
+    EXPECT_FALSE(link->sendSysEx({0x01}));
+    Bytes reply;
+    EXPECT_FALSE(link->sendRequest(request(sysex::readNumber), reply, 1));
+    EXPECT_EQ(pedal.getReceived().size(), sentBefore);
+}
+
+TEST_F(MidiLink, RequestWaitsItsPollsForALateReply)
+{
+    ScriptedDevice pedal(ports, pedalName, pedalName, pedalScript());
+    ASSERT_TRUE(link->open(pedalId));
+    const auto answer = fromPedal(0x04, {0x00, 0x01, 0x00, 0x00, 0x00});
+
+    // Answered from another thread a little after the request went out, well inside the polls.
+    constexpr int polls = 2000;
+    std::thread device(
+        [&]
+        {
+            while (pedal.getReceived().size() < 2)
+                std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(3 * timing.pollMs));
+            pedal.send(answer);
+        });
+    Bytes reply;
+    EXPECT_TRUE(link->sendRequest(request(sysex::readNumber), reply, polls));
+    device.join();
+    EXPECT_EQ(reply, dataBytes(0x04, {0x00, 0x01, 0x00, 0x00, 0x00}));
+}
+
+TEST_F(MidiLink, RequestWithoutReplyFailsAfterItsPollsAndALateReplyIsDropped)
+{
+    ScriptedDevice pedal(ports, pedalName, pedalName, pedalScript());
+    ASSERT_TRUE(link->open(pedalId));
+
+    constexpr int polls = 5;
+    const Bytes untouched = {0xAA};
+    Bytes reply = untouched;
+    const auto start = Clock::now();
+    EXPECT_FALSE(link->sendRequest(request(sysex::readNumber), reply, polls));
+    EXPECT_GE(millisecondsSince(start), polls * timing.pollMs);
+    EXPECT_EQ(reply, untouched);
+
+    pedal.send(fromPedal(0x04, {0x07}));
+    EXPECT_FALSE(link->sendRequest(request(sysex::readNumber), reply, polls));
+
+    pedal.setScript(answers({{sysex::readNumber, {fromPedal(0x04, {0x09})}}}));
+    EXPECT_TRUE(link->sendRequest(request(sysex::readNumber), reply, polls));
+    EXPECT_EQ(reply, dataBytes(0x04, {0x09}));
+}
+
+TEST_F(MidiLink, CloseLeavesNothingOpenAndMayBeRepeated)
+{
+    link->close();
+    ScriptedDevice pedal(ports, pedalName, pedalName, pedalScript());
+    ASSERT_TRUE(link->open(pedalId));
+
+    link->close();
+    link->close();
+    EXPECT_EQ(deviceName(), "");
+    EXPECT_FALSE(link->sendSysEx({0x01}));
+
+    // The same ports can be opened again after a close.
+    EXPECT_TRUE(link->open(pedalId));
+    EXPECT_EQ(deviceName(), pedalName);
+}
+
+TEST_F(MidiLink, FailedOpenLeavesTheLinkClosed)
+{
+    {
+        ScriptedDevice pedal(ports, pedalName, pedalName, pedalScript());
+        ASSERT_TRUE(link->open(pedalId));
+    }
+    ScriptedDevice other(ports, "Other", "Another");
+    EXPECT_FALSE(link->open(pedalId));
+    EXPECT_EQ(deviceName(), "");
+    EXPECT_FALSE(link->sendSysEx({0x01}));
+}
+
+TEST_F(MidiLink, RepliesFloodingInWhileRequestingAndClosingAreSafe)
+{
+    ScriptedDevice pedal(ports, pedalName, pedalName, pedalScript());
+    std::atomic<bool> flooding{true};
+    std::thread device(
+        [&]
+        {
+            for (juce::uint8 i = 0; flooding; i = (juce::uint8)((i + 1) & 0x7F))
+                pedal.send(fromPedal(0x04, {i, i, i}));
+        });
+
+    for (int round = 0; round < 20; ++round)
+    {
+        ASSERT_TRUE(link->open(pedalId));
+        Bytes reply;
+        if (link->sendRequest(request(sysex::readNumber), reply, 2))
+        {
+            // Whatever was caught is whole replies of nine data bytes each.
+            EXPECT_EQ(reply.size() % 9, 0);
+            EXPECT_GT(reply.size(), 0);
+        }
+        if (round % 2 == 0)
+            link->close();
+        else
+            link = makeLink();
+    }
+    flooding = false;
+    device.join();
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "tools/emulator/FlashBlock.h"
+#include "tools/emulator/PedalSettings.h"
+#include "tools/emulator/ReceivedMessage.h"
+#include "tools/emulator/VirtualMidiPorts.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace emulator
+{
+
+/** A Pivlen pedal on in-memory MIDI ports, as far as the updater can tell: it lists its port
+    pair, answers the probe and the number request, erases and writes its flash from the
+    image's messages, and restarts after the last one, as "Pivlen" with the new build number
+    when every block arrived once and in order, else in boot mode with its old number.
+    Updates are taken in boot mode only.
+
+    It works on a thread of its own and needs no message loop. Messages are judged by the time
+    they arrived: one that arrives while the flash is erased, or a data message that arrives
+    while the previous block is still being written, is lost. Every accessor is thread-safe.
+    Destroying the emulator removes its ports and waits for its thread. */
+class PedalEmulator
+{
+public:
+    PedalEmulator(VirtualMidiPorts ports, PedalSettings settings);
+    ~PedalEmulator();
+
+    /** Whether its ports are listed now. */
+    bool isPresent() const;
+    bool isBootMode() const;
+    juce::int32 getInstalledNumber() const;
+    int getRestartCount() const;
+    /** Messages lost because they arrived while it erased or wrote. */
+    int getLostCount() const;
+
+    /** Everything that reached its input, including what it ignored, in arrival order. */
+    std::vector<ReceivedMessage> getReceived() const;
+    /** Its flash by block number. */
+    std::map<int, FlashBlock> getFlash() const;
+
+    /** Waits until condition holds, testing it whenever the emulator's state changes (and at
+        least every few milliseconds); returns whether it held within timeoutMs. */
+    bool waitUntil(const std::function<bool()>& condition, int timeoutMs) const;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    using Bytes = juce::Array<juce::uint8>;
+    using Effects = std::vector<std::function<void()>>;
+
+    enum class Presence
+    {
+        present,
+        restarting,
+        gone
+    };
+
+    struct Session
+    {
+        bool erased = false;
+        bool valid = true;
+        int blockCount = -1;
+        int nextBlock = 0;
+        int blocksWritten = 0;
+        int acks = 0;
+        bool endSeen = false;
+        bool endGood = false;
+    };
+
+    struct Timer
+    {
+        Clock::time_point due;
+        std::function<void()> action;
+    };
+
+    void receive(const juce::MidiMessage& message);
+    void runLoop();
+    bool takeWork(Effects& effects);
+
+    // Message handling; called with the lock held, returns what to do once it is released.
+    Effects handle(const ReceivedMessage& message);
+    Effects handleCommand(juce::uint8 command, const juce::uint8* data, int size,
+                          Clock::time_point arrival);
+    Effects answerRead();
+    Effects startErase(Clock::time_point arrival);
+    Effects handleDataMessage(const juce::uint8* data, int size, Clock::time_point arrival);
+    Effects writeBlock(const juce::uint8* data, int size, Clock::time_point arrival);
+    Effects endOfData();
+    Effects finish();
+    bool blocksComplete() const;
+    void acknowledge(Effects& effects, Clock::time_point due);
+    Effects reply(const Bytes& dataBytes);
+    Effects foreignTraffic();
+    Bytes replyData(juce::uint8 command, const Bytes& payload) const;
+    Bytes numberPayload(juce::int32 number) const;
+    void schedule(Clock::time_point due, std::function<void()> action);
+
+    // Side effects; called without the lock.
+    void send(const Bytes& message);
+    void addOwnPorts();
+    void removeOwnPorts();
+    void restart(bool goodUpdate);
+    void comeBack();
+    void vanish();
+
+    void noteChange();
+    juce::String currentPortName() const;
+
+    VirtualMidiPorts ports;
+    const PedalSettings settings;
+
+    mutable std::mutex lock;
+    std::condition_variable wake;
+    mutable std::condition_variable changed;
+    unsigned long long changes = 0;
+    bool exiting = false;
+
+    Presence presence = Presence::present;
+    bool bootMode;
+    juce::int32 installedNumber;
+    int restarts = 0;
+    int lost = 0;
+    int readsSinceStart = 0;
+    int answeredReads = 0;
+    juce::String inputId, outputId, twinInputId, twinOutputId;
+
+    std::deque<ReceivedMessage> inbox;
+    std::vector<ReceivedMessage> received;
+    std::vector<Timer> timers;
+    std::map<int, FlashBlock> flash;
+    Session session;
+    Clock::time_point eraseEnd{};
+    Clock::time_point writeEnd{};
+
+    std::thread loop;
+};
+
+} // namespace emulator

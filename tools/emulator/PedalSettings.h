@@ -1,0 +1,72 @@
+#pragma once
+
+#include "tools/emulator/PedalTimes.h"
+
+#include <juce_core/juce_core.h>
+
+#include <limits>
+
+namespace emulator
+{
+
+/** Everything about one emulated pedal: its identity, its times and the faults it shows.
+    The defaults are a healthy pedal in boot mode in the default (unacknowledged) mode. */
+struct PedalSettings
+{
+    /** Use for a count of reads that never ends. */
+    static constexpr int always = std::numeric_limits<int>::max();
+
+    enum class FailingPort
+    {
+        none,
+        input,
+        output
+    };
+
+    enum class NumberReplyShape
+    {
+        normal,
+        /** The payload unpacks to two bytes: too short for a number. */
+        tooShort,
+        /** Header and command are right, the packed payload arrives in reverse order. */
+        garbled
+    };
+
+    // Identity
+    juce::uint16 midiId = 0;
+    juce::int32 installedNumber = 268500000;
+    /** The build a good update installs (the embedded image's). */
+    juce::int32 newNumber = 268502092;
+    bool bootMode = true;
+    juce::String bootPortName = "Pivlen boot";
+    juce::String normalPortName = "Pivlen";
+    /** Command byte of the number reply: anything but probe reply, erase done and ack. */
+    juce::uint8 numberReplyCommand = 0x04;
+    /** Sends EraseDone and a BlockAck per message, and answers Finish. */
+    bool acknowledged = false;
+
+    PedalTimes times;
+
+    // Faults
+    bool answersProbe = true;
+    FailingPort failingPort = FailingPort::none;
+    /** Another pair of ports with the pedal's name, listed before it, that never answers. */
+    bool silentTwinFirst = false;
+    /** Every message it takes is followed by probe replies, erase-done signals, acks and
+        number replies of other makers and other ids, a SysEx too short for a command and a
+        note, ahead of its own answer. */
+    bool foreignTraffic = false;
+    bool returnsAfterRestart = true;
+    /** Reads are counted from each start. The first unansweredReads get no reply; of the
+        answered ones, the first wrongNumberReads carry wrongNumber. */
+    int unansweredReads = 0;
+    int wrongNumberReads = 0;
+    juce::int32 wrongNumber = -1;
+    NumberReplyShape numberReplyShape = NumberReplyShape::normal;
+    /** The ports vanish for good once this many data blocks are written; negative: never. */
+    int vanishAfterBlocks = -1;
+    /** The k-th BlockAck of an update (1-based) is not sent; 0: none. */
+    int missingAck = 0;
+};
+
+} // namespace emulator

@@ -1,0 +1,20 @@
+#include "tools/emulator/VirtualMidiOutput.h"
+
+#include "tools/emulator/VirtualMidiBus.h"
+
+namespace emulator
+{
+
+VirtualMidiOutput::VirtualMidiOutput(std::shared_ptr<VirtualMidiBus> busToUse,
+                                     juce::String portIdentifier)
+    : bus(std::move(busToUse))
+    , identifier(std::move(portIdentifier))
+{
+}
+
+void VirtualMidiOutput::sendMessageNow(const juce::MidiMessage& message)
+{
+    bus->sendToOutput(identifier, message);
+}
+
+} // namespace emulator
