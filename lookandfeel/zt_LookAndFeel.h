@@ -105,6 +105,7 @@ protected:
 
 private:
     void setColourTable();
+    static juce::Path createFullScreenShape();
     void drawProgressStripes(juce::Graphics& g, int width, int height) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(zt_LookAndFeel)
