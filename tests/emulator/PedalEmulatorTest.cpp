@@ -71,7 +71,6 @@ class PedalTest : public ::testing::Test
 protected:
     PedalTest()
     {
-        timing.probePauseMs = 500;
         settings.midiId = pedalId;
         settings.times.eraseMs = 60;
         settings.times.blockWriteMs = 4;
@@ -183,10 +182,11 @@ TEST_F(PedalTest, DefaultModeUpdateInstallsTheBuildAndRestartsAsNormalPedal)
     expected.insert(expected.end(), update.begin(), update.end());
     EXPECT_EQ(receivedBytes(), expected);
 
+    // Arrival times show the sender's pauses (less a tick a platform sleep may end early).
     const auto received = pedal->getReceived();
     for (size_t i = 3; i < received.size(); ++i)
         EXPECT_GE(received[i].arrival - received[i - 1].arrival,
-                  std::chrono::milliseconds(pauseMs));
+                  std::chrono::milliseconds(pauseMs - 1));
 
     link->close();
     ASSERT_TRUE(link->open(pedalId));

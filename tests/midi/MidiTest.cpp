@@ -61,6 +61,9 @@ ScriptedDevice::Script pedalScript(std::map<int, std::vector<Bytes>> more = {})
     return answers(std::move(more));
 }
 
+// A platform sleep may end up to a clock tick before the steady clock says it should.
+constexpr int clockSlackMs = 1;
+
 long long millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -174,7 +177,7 @@ TEST_F(MidiLink, ProbeIsAnsweredOnlyByAReplyWithOurHeader)
         ScriptedDevice device(ports, pedalName, pedalName, answers({{sysex::probe, {c.reply}}}));
         const auto start = Clock::now();
         EXPECT_EQ(link->open(pedalId), c.found);
-        EXPECT_GE(millisecondsSince(start), timing.probePauseMs);
+        EXPECT_GE(millisecondsSince(start), timing.probePauseMs - clockSlackMs);
         EXPECT_EQ(deviceName(), c.found ? pedalName : "");
         link->close();
     }
@@ -305,7 +308,7 @@ TEST_F(MidiLink, RequestWithoutReplyFailsAfterItsPollsAndALateReplyIsDropped)
     Bytes reply = untouched;
     const auto start = Clock::now();
     EXPECT_FALSE(link->sendRequest(request(sysex::readNumber), reply, polls));
-    EXPECT_GE(millisecondsSince(start), polls * timing.pollMs);
+    EXPECT_GE(millisecondsSince(start), polls * timing.pollMs - clockSlackMs);
     EXPECT_EQ(reply, untouched);
 
     pedal.send(fromPedal(0x04, {0x07}));

@@ -18,6 +18,8 @@ constexpr int blockHeaderSize = 4;
 constexpr int blockPayloadSize = 512;
 // Header, command and the data message's parameter byte come before the packed block.
 constexpr int packedBlockOffset = sysex::commandOffset + 2;
+// Only a stuck application input could make delivery take this long.
+constexpr int deliveryTimeoutMs = 10000;
 
 juce::MidiMessage toMessage(const juce::Array<juce::uint8>& bytes)
 {
@@ -48,6 +50,7 @@ PedalEmulator::~PedalEmulator()
         exiting = true;
     }
     wake.notify_all();
+    changed.notify_all();
     loop.join();
 
     removeOwnPorts();
@@ -126,17 +129,28 @@ bool PedalEmulator::waitUntil(const std::function<bool()>& condition, int timeou
 
 void PedalEmulator::receive(const juce::MidiMessage& message)
 {
-    ReceivedMessage entry;
-    entry.arrival = Clock::now();
-    entry.bytes.addArray(message.getRawData(), message.getRawDataSize());
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        received.push_back(entry);
-        inbox.push_back(std::move(entry));
-        ++changes;
-    }
+    Incoming incoming;
+    incoming.message.arrival = Clock::now();
+    incoming.message.bytes.addArray(message.getRawData(), message.getRawDataSize());
+
+    std::unique_lock<std::mutex> guard(lock);
+    incoming.sequence = ++receivedCount;
+    received.push_back(incoming.message);
+    inbox.push_back(std::move(incoming));
+    const auto sequence = receivedCount;
+    ++changes;
     wake.notify_all();
     changed.notify_all();
+
+    // The sender waits until the message is handled and the answers it gives at once are
+    // delivered; it stops waiting when the ports are about to vanish, whose removal waits
+    // for this call to return.
+    changed.wait(guard, [&] { return handledCount >= sequence || portsChanging || exiting; });
+    if (handledCount < sequence)
+        return;
+    const auto answeredOn = inputId;
+    guard.unlock();
+    ports.waitUntilDelivered(answeredOn, deliveryTimeoutMs);
 }
 
 void PedalEmulator::runLoop()
@@ -145,7 +159,8 @@ void PedalEmulator::runLoop()
     while (!exiting)
     {
         Effects effects;
-        if (!takeWork(effects))
+        unsigned long long handled = 0;
+        if (!takeWork(effects, handled))
         {
             if (timers.empty())
                 wake.wait(guard);
@@ -158,12 +173,13 @@ void PedalEmulator::runLoop()
         for (auto& effect : effects)
             effect();
         guard.lock();
+        handledCount = std::max(handledCount, handled);
         ++changes;
         changed.notify_all();
     }
 }
 
-bool PedalEmulator::takeWork(Effects& effects)
+bool PedalEmulator::takeWork(Effects& effects, unsigned long long& handled)
 {
     // Timers that are due run before newer messages, so an erase or a write that has ended
     // is acknowledged before what follows it.
@@ -175,9 +191,10 @@ bool PedalEmulator::takeWork(Effects& effects)
     }
     if (!inbox.empty())
     {
-        const auto message = std::move(inbox.front());
+        const auto incoming = std::move(inbox.front());
         inbox.pop_front();
-        effects = handle(message);
+        effects = handle(incoming.message);
+        handled = incoming.sequence;
         return true;
     }
     return false;
@@ -319,7 +336,7 @@ PedalEmulator::Effects PedalEmulator::writeBlock(const juce::uint8* data, int si
     Effects effects;
     acknowledge(effects, writeEnd);
     if (++session.blocksWritten == settings.vanishAfterBlocks)
-        effects.push_back([this] { vanish(); });
+        schedule(Clock::now(), [this] { vanish(); });
     return effects;
 }
 
@@ -329,12 +346,10 @@ PedalEmulator::Effects PedalEmulator::endOfData()
     session.endGood = blocksComplete();
 
     Effects effects;
-    if (!settings.acknowledged)
-    {
-        effects.push_back([this, good = session.endGood] { restart(good); });
-        return effects;
-    }
-    acknowledge(effects, Clock::now());
+    if (settings.acknowledged)
+        acknowledge(effects, Clock::now());
+    else
+        schedule(Clock::now(), [this, good = session.endGood] { restart(good); });
     return effects;
 }
 
@@ -352,7 +367,7 @@ PedalEmulator::Effects PedalEmulator::finish()
     const juce::uint8 result = session.endGood ? 0x00 : 0x01;
     auto effects = reply(replyData(sysex::finish, sysex::pack(&result, 1)));
     if (session.endSeen)
-        effects.push_back([this, good = session.endGood] { restart(good); });
+        schedule(Clock::now(), [this, good = session.endGood] { restart(good); });
     return effects;
 }
 
@@ -465,8 +480,10 @@ void PedalEmulator::restart(bool goodUpdate)
     {
         const std::lock_guard<std::mutex> guard(lock);
         presence = Presence::restarting;
+        portsChanging = true;
         ++restarts;
     }
+    changed.notify_all();
     removeOwnPorts();
 
     const std::lock_guard<std::mutex> guard(lock);
@@ -499,6 +516,7 @@ void PedalEmulator::comeBack()
         const std::lock_guard<std::mutex> guard(lock);
         readsSinceStart = 0;
         answeredReads = 0;
+        portsChanging = false;
     }
     addOwnPorts();
 }
@@ -508,8 +526,10 @@ void PedalEmulator::vanish()
     {
         const std::lock_guard<std::mutex> guard(lock);
         presence = Presence::gone;
+        portsChanging = true;
         timers.clear();
     }
+    changed.notify_all();
     removeOwnPorts();
 }
 

@@ -23,10 +23,14 @@ namespace emulator
     when every block arrived once and in order, else in boot mode with its old number.
     Updates are taken in boot mode only.
 
-    It works on a thread of its own and needs no message loop. Messages are judged by the time
-    they arrived: one that arrives while the flash is erased, or a data message that arrives
-    while the previous block is still being written, is lost. Every accessor is thread-safe.
-    Destroying the emulator removes its ports and waits for its thread. */
+    It works on a thread of its own and needs no message loop. A send to it returns once the
+    message is handled and the answers it gives at once (probe reply, number reply, Finish
+    reply) are delivered to the application, so a loaded machine cannot make the updater miss
+    them; what takes time (erase, block writes, restart) runs later on its thread. Messages
+    are judged by the time they arrived: one that arrives while the flash is erased, or a data
+    message that arrives while the previous block is still being written, is lost.
+    Every accessor is thread-safe. Destroying the emulator removes its ports and waits for its
+    thread. */
 class PedalEmulator
 {
 public:
@@ -74,6 +78,12 @@ private:
         bool endGood = false;
     };
 
+    struct Incoming
+    {
+        ReceivedMessage message;
+        unsigned long long sequence = 0;
+    };
+
     struct Timer
     {
         Clock::time_point due;
@@ -82,7 +92,7 @@ private:
 
     void receive(const juce::MidiMessage& message);
     void runLoop();
-    bool takeWork(Effects& effects);
+    bool takeWork(Effects& effects, unsigned long long& handled);
 
     // Message handling; called with the lock held, returns what to do once it is released.
     Effects handle(const ReceivedMessage& message);
@@ -131,7 +141,10 @@ private:
     int answeredReads = 0;
     juce::String inputId, outputId, twinInputId, twinOutputId;
 
-    std::deque<ReceivedMessage> inbox;
+    std::deque<Incoming> inbox;
+    unsigned long long receivedCount = 0;
+    unsigned long long handledCount = 0;
+    bool portsChanging = false;
     std::vector<ReceivedMessage> received;
     std::vector<Timer> timers;
     std::map<int, FlashBlock> flash;
