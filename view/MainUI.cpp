@@ -1,0 +1,59 @@
+#include "view/MainUI.h"
+
+#include "message/CloseRequest.h"
+#include "message/HelpResponse.h"
+
+namespace view
+{
+
+namespace
+{
+constexpr int windowWidth = 650;
+constexpr int windowHeight = 270;
+const juce::Colour windowBackground{0xff0e222c};
+} // namespace
+
+MainUI::MainUI(controller::ControllerIF* controllerToUse)
+    : ViewInterface(controllerToUse)
+    , juce::DocumentWindow("Firmware Updater", windowBackground, juce::DocumentWindow::closeButton,
+                           true)
+{
+    updater = std::make_unique<Updater>(controllerToUse);
+    setResizable(true, false);
+    // The window shows the panel but does not own it: `updater` deletes it, once.
+    setContentNonOwned(updater.get(), false);
+    setVisible(true);
+    centreWithSize(windowWidth, windowHeight);
+    setResizeLimits(windowWidth, windowHeight, windowWidth, windowHeight);
+    setUsingNativeTitleBar(true);
+}
+
+// The help window goes first: while it lives its look-and-feel is the default, and the
+// panel's own takes over again when it goes.
+MainUI::~MainUI()
+{
+    helpWindow.reset();
+    updater.reset();
+}
+
+void MainUI::onMessage(const message::BaseMessage& message)
+{
+    if (message.getType() == message::HelpResponse::typeId)
+        openHelpWindow(static_cast<const message::HelpResponse&>(message).text);
+    else
+        updater->sendMessage(const_cast<message::BaseMessage*>(&message));
+}
+
+void MainUI::openHelpWindow(const juce::String& helpText)
+{
+    // The new window is built before the old one goes, so the default look-and-feel never
+    // points at a deleted instance.
+    helpWindow = std::make_unique<HelpWindow>(helpText);
+}
+
+void MainUI::closeButtonPressed()
+{
+    controller->sendMessage(new message::CloseRequest());
+}
+
+} // namespace view

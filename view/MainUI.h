@@ -1,0 +1,35 @@
+#pragma once
+
+#include "view/HelpWindow.h"
+#include "view/Updater.h"
+#include "view/ViewInterface.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace view
+{
+
+/** The application's main window and the view's receiving end. It shows the updater panel,
+    opens a help window for each help text, passes every other message on to the panel, and
+    turns its close button into a request to the controller. */
+class MainUI : public ViewInterface, public juce::DocumentWindow
+{
+public:
+    explicit MainUI(controller::ControllerIF* controllerToUse);
+    ~MainUI() override;
+
+    void onMessage(const message::BaseMessage& message) override;
+    void closeButtonPressed() override;
+
+private:
+    void openHelpWindow(const juce::String& helpText);
+
+    std::unique_ptr<Updater> updater;
+    std::unique_ptr<HelpWindow> helpWindow;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainUI)
+};
+
+} // namespace view
