@@ -1,0 +1,466 @@
+#include "downloader/Downloader.h"
+
+#include "message/DeviceFound.h"
+#include "message/DeviceNotFound.h"
+#include "message/MidiIdResponse.h"
+#include "message/NextPackageRequest.h"
+#include "message/NextPackageResponse.h"
+#include "message/OpenMidiDevice.h"
+#include "message/ProgressUpdate.h"
+#include "message/SVNNumberRequest.h"
+#include "message/SVNUpdate.h"
+#include "message/UpdateRequest.h"
+#include "message/UpdateStatus.h"
+#include "midi/SysExProtocol.h"
+
+#include <cmath>
+
+namespace downloader
+{
+
+namespace
+{
+constexpr int statusFailed = 1;
+constexpr int statusErasing = 2;
+constexpr int statusWriting = 3;
+constexpr int sourcePedal = 2;
+
+constexpr double eraseProgressStep = 0.0025;
+constexpr double acknowledgedEraseProgressStep = 0.001;
+constexpr double failedReconnectProgressStep = 0.05;
+} // namespace
+
+Downloader::Downloader(controller::ControllerIF* controllerToUse, midi::MidiIf* link,
+                       bool autoUpdateMode, bool waitForAcksMode, bool longFormRequests,
+                       bool numericNumberReply, midi::Timing timingToUse)
+    : DownloaderInterface(controllerToUse)
+    , juce::Thread("Downloader")
+    , midiLink(link)
+    , autoUpdate(autoUpdateMode)
+    , waitForAcks(waitForAcksMode)
+    , longForm(longFormRequests)
+    , numericNumber(numericNumberReply)
+    , timing(timingToUse)
+{
+    jassert(controller != nullptr && midiLink != nullptr);
+}
+
+Downloader::~Downloader()
+{
+    // stopThread signals the exit and wakes the worker's wait; every wait of the worker
+    // tests the exit flag, so the thread ends long before this time-out.
+    stopThread(timing.stopTimeoutMs);
+}
+
+//==============================================================================
+// Message thread
+
+void Downloader::onMessage(const message::BaseMessage& m)
+{
+    switch (m.getType())
+    {
+    case message::UpdateRequest::typeId:
+        startUpdate();
+        break;
+    case message::NextPackageResponse::typeId:
+    {
+        const auto& response = static_cast<const message::NextPackageResponse&>(m);
+        collectPackage(response.index, response.count, response.data);
+        break;
+    }
+    case message::MidiIdResponse::typeId:
+        findDevice(static_cast<const message::MidiIdResponse&>(m).midiId);
+        break;
+    case message::SVNNumberRequest::typeId:
+        recheckFirmwareNumber();
+        break;
+    case message::OpenMidiDevice::typeId:
+        reopenDevice(static_cast<const message::OpenMidiDevice&>(m).midiId);
+        break;
+    default:
+        break;
+    }
+}
+
+void Downloader::startUpdate()
+{
+    // A second request while an image is collected or sent would interleave two streams.
+    if (collecting || state != Idle)
+        return;
+
+    collecting = true;
+    state = SendStart;
+    controller->sendMessage(new message::NextPackageRequest());
+}
+
+void Downloader::collectPackage(int index, int count, const juce::Array<juce::uint8>& data)
+{
+    if (!collecting)
+        return;
+
+    if (index < count)
+    {
+        // A collection starts at index 0, also when the model is rewound part-way: the
+        // queue starts again with it, so no package is queued twice and nothing left
+        // over from an update that failed part-way is ever sent.
+        if (index == 0)
+            packageQueue.clear();
+        packageCount = count;
+        packageQueue.append(data);
+        controller->sendMessage(new message::NextPackageRequest());
+        return;
+    }
+
+    collecting = false;
+    // The previous run sets Idle just before it returns; let it finish returning.
+    waitForThreadToExit(timing.stopTimeoutMs);
+    startThread();
+}
+
+void Downloader::findDevice(juce::uint16 idToFind)
+{
+    // The ports must not be replaced under an update that is running.
+    if (state != Idle)
+        return;
+
+    midiId = idToFind;
+    bool found = false;
+    juce::String portName;
+    {
+        const juce::ScopedLock sl(linkLock);
+        found = midiLink->open(idToFind);
+        if (found)
+            midiLink->getDeviceName(portName);
+    }
+
+    if (found)
+        controller->sendMessage(new message::DeviceFound(portName));
+    else
+        controller->sendMessage(new message::DeviceNotFound());
+}
+
+void Downloader::reopenDevice(juce::uint16 idToFind)
+{
+    // Only the search the worker thread is waiting for is made.
+    if (searchAnswered)
+        return;
+    {
+        const juce::ScopedLock sl(linkLock);
+        reopened = midiLink->open(idToFind);
+    }
+    searchAnswered = true;
+    notify();
+}
+
+void Downloader::recheckFirmwareNumber()
+{
+    // Only a read-back asks for a re-check; a request during the transfer would put a
+    // ReadNumber between the firmware messages.
+    if (state != Idle && state != ReadBack)
+        return;
+
+    juce::Thread::sleep(timing.recheckPauseMs);
+    for (;;)
+    {
+        if (retriesLeft <= 0)
+        {
+            postStatus(statusFailed);
+            return;
+        }
+        --retriesLeft;
+        if (readFirmwareNumber())
+            return;
+        juce::Thread::sleep(timing.recheckPauseMs);
+    }
+}
+
+//==============================================================================
+// Worker thread
+
+void Downloader::run()
+{
+    sentCount = 0;
+    progress = 0.0;
+    while (!threadShouldExit() && runPass())
+    {
+    }
+    searchAnswered = true;
+    state = Idle;
+}
+
+bool Downloader::runPass()
+{
+    switch (state.load())
+    {
+    case SendStart:
+        return sendStartPackage();
+    case Erasing:
+        return erasePass();
+    case SendData:
+        return sendDataPass();
+    case Reconnect:
+        return reconnectPhase();
+    case ReadBack:
+        readBackPhase();
+        return false;
+    case WaitAck:
+        return waitAckPass();
+    case SendFinish:
+        sendFinish();
+        state = SendData;
+        return true;
+    default:
+        // Nothing is left to do: the thread ends instead of spinning.
+        return false;
+    }
+}
+
+bool Downloader::sendStartPackage()
+{
+    auto first = packageQueue.takeFirst();
+    if (!first)
+        return fail();
+
+    send(*first);
+    eraseTicks = 0;
+    state = Erasing;
+    return true;
+}
+
+bool Downloader::erasePass()
+{
+    postStatus(statusErasing);
+    return waitForAcks ? acknowledgedErasePass() : timedErasePass();
+}
+
+bool Downloader::timedErasePass()
+{
+    if (eraseTicks >= timing.eraseTicks)
+    {
+        postStatus(statusWriting);
+        state = SendData;
+        return true;
+    }
+    ++eraseTicks;
+    progress += eraseProgressStep;
+    postProgress();
+    return pause(timing.erasePauseMs);
+}
+
+bool Downloader::acknowledgedErasePass()
+{
+    bool eraseDone = false;
+    {
+        const juce::ScopedLock sl(linkLock);
+        eraseDone = midiLink->pollEraseDone();
+    }
+    if (eraseDone)
+    {
+        postStatus(statusWriting);
+        state = SendData;
+        return true;
+    }
+    if (eraseTicks >= timing.ackEraseTicks)
+        return fail();
+
+    ++eraseTicks;
+    progress += acknowledgedEraseProgressStep;
+    postProgress();
+    return pause(timing.erasePauseMs);
+}
+
+bool Downloader::sendDataPass()
+{
+    auto package = packageQueue.takeFirst();
+    if (!package)
+    {
+        state = Reconnect;
+        return true;
+    }
+
+    send(*package);
+    ++sentCount;
+    progress = ((double)(unsigned)sentCount / (double)(unsigned)packageCount * 90.0 + 10.0) / 100.0;
+    postProgress();
+
+    if (waitForAcks)
+    {
+        state = WaitAck;
+        return true;
+    }
+    return pause(autoUpdate ? timing.autoDataPauseMs : timing.dataPauseMs);
+}
+
+bool Downloader::waitAckPass()
+{
+    if (!waitForBlockAck())
+        return fail();
+
+    // The acknowledgement of the last package (EndOfData) is followed by Finish.
+    state = sentCount == packageCount - 1 ? SendFinish : SendData;
+    return true;
+}
+
+bool Downloader::reconnectPhase()
+{
+    {
+        const juce::ScopedLock sl(linkLock);
+        midiLink->close();
+    }
+    if (!pause(timing.reconnectPauseMs))
+        return false;
+
+    retriesLeft = timing.reconnectAttempts;
+    reopened = false;
+    for (;;)
+    {
+        if (!searchOnce())
+            return false;
+
+        if (reopened)
+        {
+            state = ReadBack;
+            return true;
+        }
+        if (--retriesLeft <= 0)
+        {
+            const bool progressFull = stepProgress();
+            postStatus(statusFailed);
+            // Below a full bar the next pass starts the whole phase over.
+            return !progressFull;
+        }
+    }
+}
+
+bool Downloader::searchOnce()
+{
+    searchAnswered = false;
+    sendMessage(new message::OpenMidiDevice(midiId));
+    return pause(timing.reconnectPauseMs) && waitForSearchAnswer();
+}
+
+bool Downloader::waitForSearchAnswer()
+{
+    // The message thread may be held up; the budget counts searches made, and a search
+    // still queued could otherwise replace the ports while the number is read.
+    while (!searchAnswered)
+    {
+        if (threadShouldExit())
+            return false;
+        wait(timing.reconnectPauseMs);
+    }
+    return true;
+}
+
+void Downloader::readBackPhase()
+{
+    retriesLeft = timing.readBackAttempts;
+    bool numberRead = readFirmwareNumber();
+    while (!numberRead)
+    {
+        if (!pause(timing.readBackPauseMs))
+            return;
+        if (--retriesLeft <= 0)
+            break;
+        numberRead = readFirmwareNumber();
+    }
+    // Decided on this thread's own result: a re-check started by the number just posted
+    // may already be spending retriesLeft on the message thread.
+    if (!numberRead)
+        fail();
+}
+
+//==============================================================================
+// Either thread
+
+bool Downloader::readFirmwareNumber()
+{
+    juce::Array<juce::uint8> reply;
+    {
+        const juce::ScopedLock sl(linkLock);
+        const auto request = midi::sysex::buildRequest(
+            midiLink->getMidiIdHigh(), midiLink->getMidiIdLow(), midi::sysex::readNumber, longForm);
+        if (!midiLink->sendRequest(request, reply, timing.requestPolls))
+            return false;
+    }
+
+    const auto number = midi::sysex::readNumberReply(reply, numericNumber);
+    if (!number)
+        return false;
+
+    controller->sendMessage(new message::SVNUpdate(sourcePedal, *number));
+    return true;
+}
+
+void Downloader::sendFinish()
+{
+    const juce::ScopedLock sl(linkLock);
+    const auto request = midi::sysex::buildRequest(
+        midiLink->getMidiIdHigh(), midiLink->getMidiIdLow(), midi::sysex::finish, false);
+    juce::Array<juce::uint8> unusedReply;
+    midiLink->sendRequest(request, unusedReply, timing.requestPolls);
+}
+
+bool Downloader::stepProgress()
+{
+    progress += failedReconnectProgressStep;
+    postProgress();
+    return progress >= 1.0;
+}
+
+void Downloader::send(const juce::Array<juce::uint8>& package)
+{
+    const juce::ScopedLock sl(linkLock);
+    midiLink->sendSysEx(package);
+}
+
+bool Downloader::waitForBlockAck()
+{
+    // Waited for in slices so that a stop request is noticed within one slice.
+    const int sliceMs = juce::jmax(1, timing.pollMs * 5);
+    int remainingMs = timing.blockAckTimeoutMs;
+    while (remainingMs > 0 && !threadShouldExit())
+    {
+        const int waitMs = juce::jmin(sliceMs, remainingMs);
+        {
+            const juce::ScopedLock sl(linkLock);
+            if (midiLink->waitBlockAck(waitMs))
+                return true;
+        }
+        remainingMs -= waitMs;
+    }
+    return false;
+}
+
+bool Downloader::pause(int milliseconds)
+{
+    const double deadline = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+    while (!threadShouldExit())
+    {
+        const double remaining = deadline - juce::Time::getMillisecondCounterHiRes();
+        if (remaining <= 0.0)
+            return true;
+        wait((int)std::ceil(remaining));
+    }
+    return false;
+}
+
+bool Downloader::fail()
+{
+    // A shut-down is not a failed update: nothing is reported then.
+    if (!threadShouldExit())
+        postStatus(statusFailed);
+    return false;
+}
+
+void Downloader::postStatus(int status)
+{
+    controller->sendMessage(new message::UpdateStatus(status));
+}
+
+void Downloader::postProgress()
+{
+    controller->sendMessage(new message::ProgressUpdate(progress));
+}
+
+} // namespace downloader

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "downloader/DownloaderInterface.h"
+#include "downloader/PackageQueue.h"
+#include "midi/MidiIf.h"
+#include "midi/Timing.h"
+
+#include <atomic>
+
+namespace downloader
+{
+
+/** The update worker: finds the pedal at start-up, collects the firmware image from the
+    model, and on its own thread sends it, waits for the pedal to restart and reads the
+    pedal's build number back for the controller to confirm.
+
+    Every call into the MIDI link, from either thread, is made under one lock, so the
+    message thread's search and re-check can never use the ports while the worker thread
+    sends or reads through them. After the restart the worker asks the message thread for
+    one search at a time and waits for its answer, so no search is ever left queued to
+    replace the ports once the pedal has been found again. */
+class Downloader : public DownloaderInterface, public juce::Thread
+{
+public:
+    enum State
+    {
+        SendStart = 0,
+        Erasing = 1,
+        SendData = 2,
+        Reconnect = 3,
+        ReadBack = 4,
+        WaitAck = 5,
+        SendFinish = 6,
+        Idle = 7
+    };
+
+    /** autoUpdate shortens the pause between data messages; waitForAcks waits for the
+        pedal's EraseDone and BlockAck instead of fixed times; longForm and numericNumber
+        choose the forms of ReadNumber and of its reply. */
+    Downloader(controller::ControllerIF* controller, midi::MidiIf* midiLink, bool autoUpdate,
+               bool waitForAcks, bool longForm, bool numericNumber, midi::Timing timing = {});
+
+    /** Stops the thread; every wait of the worker ends on the stop request. */
+    ~Downloader() override;
+
+    void onMessage(const message::BaseMessage& message) override;
+
+    State getState() const noexcept { return (State)state.load(); }
+
+private:
+    void run() override;
+    bool runPass();
+
+    // Message thread
+    void startUpdate();
+    void collectPackage(int index, int count, const juce::Array<juce::uint8>& data);
+    void findDevice(juce::uint16 idToFind);
+    void reopenDevice(juce::uint16 idToFind);
+    void recheckFirmwareNumber();
+
+    // Worker thread, one pass of a state each; false ends the thread.
+    bool sendStartPackage();
+    bool erasePass();
+    bool timedErasePass();
+    bool acknowledgedErasePass();
+    bool sendDataPass();
+    bool waitAckPass();
+    bool reconnectPhase();
+    void readBackPhase();
+
+    bool readFirmwareNumber();
+    void sendFinish();
+    bool stepProgress();
+
+    void send(const juce::Array<juce::uint8>& package);
+    bool waitForBlockAck();
+    bool searchOnce();
+    bool waitForSearchAnswer();
+
+    bool pause(int milliseconds);
+    bool fail();
+    void postStatus(int status);
+    void postProgress();
+
+    midi::MidiIf* const midiLink;
+    const bool autoUpdate;
+    const bool waitForAcks;
+    const bool longForm;
+    const bool numericNumber;
+    const midi::Timing timing;
+
+    PackageQueue packageQueue;
+    std::atomic<int> state{Idle};
+    juce::uint16 midiId = 0;
+    int packageCount = 0;
+    int sentCount = 0;
+    double progress = 0.0;
+    int eraseTicks = 0;
+    std::atomic<int> retriesLeft{0};
+    std::atomic<bool> reopened{false};
+
+    /** False from the moment the worker thread asks for a search until the message thread
+        has made it; true while no search is asked for. */
+    std::atomic<bool> searchAnswered{true};
+
+    juce::CriticalSection linkLock;
+    bool collecting = false; // message thread only
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Downloader)
+};
+
+} // namespace downloader

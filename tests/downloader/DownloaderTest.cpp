@@ -1,0 +1,591 @@
+#include "downloader/Downloader.h"
+#include "EventLog.h"
+#include "ScriptedController.h"
+#include "ScriptedLink.h"
+#include "message/MidiIdResponse.h"
+#include "message/NextPackageResponse.h"
+#include "message/OpenMidiDevice.h"
+#include "message/UpdateRequest.h"
+#include "midi/SysExProtocol.h"
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+namespace juce
+{
+// Lets failed expectations show the events as text.
+void PrintTo(const StringArray& strings, std::ostream* out)
+{
+    *out << "{" << strings.joinIntoString(", ") << "}";
+}
+} // namespace juce
+
+using downloader::Downloader;
+using namespace downloadertest;
+
+namespace
+{
+
+constexpr juce::uint16 pedalId = 0x1234;
+constexpr int imageNumber = 268502092;
+constexpr int endTimeoutMs = 30000;
+
+midi::Timing fastTiming()
+{
+    return midi::Timing().scaled(0.01);
+}
+
+struct Options
+{
+    bool autoUpdate = false;
+    bool waitForAcks = false;
+    bool longForm = false;
+    bool numericNumber = true;
+};
+
+/** The worker, with the reopen requests it posts to itself written to the log. */
+class ObservedDownloader : public Downloader
+{
+public:
+    template <typename... Args>
+    ObservedDownloader(EventLog& logToUse, Args&&... args)
+        : Downloader(std::forward<Args>(args)...)
+        , log(logToUse)
+    {
+    }
+
+    void sendMessage(message::BaseMessage* m) override
+    {
+        if (m->getType() == message::OpenMidiDevice::typeId)
+            log.add("reopen request");
+        Downloader::sendMessage(m);
+    }
+
+private:
+    EventLog& log;
+};
+
+/** The worker between a scripted link and a scripted controller. */
+class Harness
+{
+public:
+    explicit Harness(int packages = 6, Options options = {}, midi::Timing timing = fastTiming())
+        : image(makeImage(packages))
+        , controller(log, image)
+    {
+        link.laterNumberReply = numberReply(imageNumber);
+        worker = std::make_unique<ObservedDownloader>(log, &controller, &link, options.autoUpdate,
+                                                      options.waitForAcks, options.longForm,
+                                                      options.numericNumber, timing);
+        controller.setWorker(worker.get());
+    }
+
+    ~Harness()
+    {
+        worker.reset();
+        EXPECT_FALSE(link.usedByTwoThreadsAtOnce());
+    }
+
+    void findPedal()
+    {
+        const int answersBefore = searchAnswers();
+        worker->sendMessage(new message::MidiIdResponse(pedalId));
+        EXPECT_TRUE(testsupport::pumpUntil(
+            [&] { return searchAnswers() > answersBefore && controller.allDelivered(); }));
+    }
+
+    void update()
+    {
+        findPedal();
+        worker->sendMessage(new message::UpdateRequest());
+    }
+
+    /** Pumps until the controller has its verdict (by default: failure, or the image's
+        number) and the worker's thread and posts are all done. */
+    bool runToEnd(std::function<bool()> finished = {})
+    {
+        if (!finished)
+            finished = [this] { return failed() || confirmed(); };
+        const bool ended = testsupport::pumpUntil(
+            [&] { return finished() && !worker->isThreadRunning() && controller.allDelivered(); },
+            endTimeoutMs);
+        if (!ended)
+            ADD_FAILURE() << "no end; events: " << log.events().joinIntoString(", ");
+        return ended;
+    }
+
+    bool failed() const { return countOf(controller.statuses(), 1) > 0; }
+    bool confirmed() const
+    {
+        const auto numbers = controller.numbers();
+        return !numbers.isEmpty() && numbers[numbers.size() - 1] == juce::String(imageNumber);
+    }
+    int searchAnswers() const { return log.count("found Pivlen boot") + log.count("not found"); }
+
+    static int countOf(const std::vector<int>& values, int value)
+    {
+        return (int)std::count(values.begin(), values.end(), value);
+    }
+
+    std::vector<Bytes> dataMessagesSent() const
+    {
+        auto sent = link.sent();
+        return {sent.begin() + juce::jmin<size_t>(1, sent.size()), sent.end()};
+    }
+
+    EventLog log;
+    ScriptedLink link{log};
+    std::vector<Bytes> image;
+    ScriptedController controller;
+    std::unique_ptr<Downloader> worker;
+};
+
+int countBefore(const juce::StringArray& events, const juce::String& event, int end)
+{
+    int n = 0;
+    for (int i = 0; i < end; ++i)
+        n += events[i] == event ? 1 : 0;
+    return n;
+}
+
+int lastIndex(const juce::StringArray& events, const juce::String& event)
+{
+    for (int i = events.size(); --i >= 0;)
+        if (events[i] == event)
+            return i;
+    return -1;
+}
+
+/** Index of the n-th (1-based) occurrence of event, or -1. */
+int nthIndex(const juce::StringArray& events, const juce::String& event, int n)
+{
+    for (int i = 0; i < events.size(); ++i)
+        if (events[i] == event && --n == 0)
+            return i;
+    return -1;
+}
+
+/** The pedal is there for the search at start-up, then for reconnect searches from the
+    given one on (1-based); never again when it is 0. */
+std::function<bool(int)> pedalBackOnSearch(int search)
+{
+    return [search](int attempt) { return attempt == 1 || (search > 0 && attempt - 1 >= search); };
+}
+
+} // namespace
+
+TEST(Downloader, ReportsThePedalFoundAtStartUp)
+{
+    struct Case
+    {
+        bool present;
+        const char* expected;
+    };
+    for (const auto& c : {Case{true, "found Pivlen boot"}, Case{false, "not found"}})
+    {
+        SCOPED_TRACE(c.expected);
+        Harness h;
+        h.link.openAnswers = [&c](int) { return c.present; };
+        h.findPedal();
+        EXPECT_EQ(h.log.events(), juce::StringArray({"open", c.expected}));
+    }
+}
+
+TEST(Downloader, SendsTheWholeCollectedImageOnceInOrderWhateverRequestsInterfere)
+{
+    constexpr int packages = 6;
+    struct Case
+    {
+        const char* name;
+        std::function<void(Harness&, int index)> afterServing;
+    };
+    const Case cases[] = {
+        {"no interference", {}},
+        {"a second request while collecting",
+         [](Harness& h, int index)
+         {
+             if (index == 2)
+                 h.worker->sendMessage(new message::UpdateRequest());
+         }},
+        {"the model rewound mid-collection",
+         [rewound = false](Harness& h, int index) mutable
+         {
+             if (index != 3 || std::exchange(rewound, true))
+                 return;
+             h.controller.rewind();
+             h.worker->sendMessage(new message::UpdateRequest());
+         }},
+        {"a second request and image end while sending",
+         [](Harness& h, int index)
+         {
+             if (index != packages)
+                 return;
+             h.worker->sendMessage(new message::UpdateRequest());
+             h.worker->sendMessage(new message::NextPackageResponse(packages, packages, {}));
+         }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Harness h(packages);
+        if (c.afterServing)
+            h.controller.afterServing = [&h, &c](int index) { c.afterServing(h, index); };
+        h.update();
+        ASSERT_TRUE(h.runToEnd());
+
+        EXPECT_EQ(h.link.sent(), h.image);
+        EXPECT_TRUE(h.confirmed());
+        const auto events = h.log.events();
+        EXPECT_LT(lastIndex(events, "next"), events.indexOf("send"))
+            << "the image is collected before anything is sent";
+        EXPECT_EQ(h.worker->getState(), Downloader::Idle);
+    }
+}
+
+TEST(Downloader, ErasesThenSendsWithProgressFromZeroToJustBelowOne)
+{
+    constexpr int packages = 6;
+    Harness h(packages);
+    h.update();
+    ASSERT_TRUE(h.runToEnd());
+
+    const auto events = h.log.events();
+    const int firstDataSend = nthIndex(events, "send", 2);
+    ASSERT_GT(firstDataSend, 0);
+    EXPECT_EQ(countBefore(events, "status 2", firstDataSend), 41);
+    EXPECT_EQ(countBefore(events, "status 3", firstDataSend), 1);
+    EXPECT_LT(lastIndex(events, "status 2"), events.indexOf("status 3"));
+
+    const auto progress = h.controller.progresses();
+    ASSERT_EQ(progress.size(), 40u + (packages - 1));
+    for (size_t k = 0; k < 40; ++k)
+        EXPECT_NEAR(progress[k], (double)(k + 1) * 0.0025, 1e-9);
+    for (int sent = 1; sent < packages; ++sent)
+        EXPECT_DOUBLE_EQ(progress[39 + (size_t)sent],
+                         (sent / (double)packages * 90.0 + 10.0) / 100.0);
+    EXPECT_LT(progress.back(), 1.0);
+
+    // Then the ports are closed, the pedal found again (without a new DeviceFound), and
+    // its number read in the short form.
+    const int close = events.indexOf("close");
+    EXPECT_GT(close, lastIndex(events, "send"));
+    EXPECT_GT(events.indexOf("open", false, close), close);
+    EXPECT_GT(events.indexOf("request 3"), events.indexOf("open", false, close));
+    EXPECT_EQ(h.log.count("found Pivlen boot"), 1);
+    EXPECT_EQ(h.link.requests().front(),
+              midi::sysex::buildRequest(0x12, 0x34, midi::sysex::readNumber, false));
+    auto expectedStatuses = std::vector<int>(41, 2);
+    expectedStatuses.push_back(3);
+    EXPECT_EQ(h.controller.statuses(), expectedStatuses);
+}
+
+TEST(Downloader, PausesAfterEachDataMessageAsTheModeAsks)
+{
+    struct Case
+    {
+        bool autoUpdate;
+        int dataPauseMs;
+        int autoDataPauseMs;
+    };
+    for (const auto& c : {Case{false, 30, 5}, Case{true, 250, 5}})
+    {
+        SCOPED_TRACE(c.autoUpdate ? "automatic" : "interactive");
+        auto timing = fastTiming();
+        timing.dataPauseMs = c.dataPauseMs;
+        timing.autoDataPauseMs = c.autoDataPauseMs;
+        Options options;
+        options.autoUpdate = c.autoUpdate;
+        Harness h(6, options, timing);
+        h.update();
+        ASSERT_TRUE(h.runToEnd());
+
+        const auto times = h.link.sendTimesMs();
+        ASSERT_EQ(times.size(), 6u);
+        std::vector<double> gaps;
+        for (size_t i = 2; i < times.size(); ++i)
+            gaps.push_back(times[i] - times[i - 1]);
+        const double pauseMs = c.autoUpdate ? c.autoDataPauseMs : c.dataPauseMs;
+        EXPECT_GE(*std::min_element(gaps.begin(), gaps.end()), pauseMs);
+        if (c.autoUpdate)
+        {
+            EXPECT_LT(*std::min_element(gaps.begin(), gaps.end()), c.dataPauseMs);
+        }
+    }
+}
+
+TEST(Downloader, LooksForThePedalAfterTheRestartWithinItsBudget)
+{
+    struct Case
+    {
+        const char* name;
+        int packages;
+        int backOnSearch; // 0: never
+        int expectedSearches;
+        int expectedFailures;
+        double lastProgress;
+    };
+    const double lastDataProgress458 = (457.0 / 458.0 * 90.0 + 10.0) / 100.0;
+    const double lastDataProgress11 = (10.0 / 11.0 * 90.0 + 10.0) / 100.0;
+    const Case cases[] = {
+        {"back at the first search", 6, 1, 1, 0, (5.0 / 6.0 * 90.0 + 10.0) / 100.0},
+        {"back at the fifth search", 6, 5, 5, 0, (5.0 / 6.0 * 90.0 + 10.0) / 100.0},
+        {"back at the last search", 6, 30, 30, 0, (5.0 / 6.0 * 90.0 + 10.0) / 100.0},
+        {"never back", 458, 0, 30, 1, lastDataProgress458 + 0.05},
+        {"never back, bar below full after one phase", 11, 0, 60, 2, lastDataProgress11 + 0.1},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Harness h(c.packages);
+        h.link.openAnswers = pedalBackOnSearch(c.backOnSearch);
+        h.update();
+        ASSERT_TRUE(h.runToEnd());
+
+        EXPECT_EQ(h.link.opens() - 1, c.expectedSearches);
+        EXPECT_EQ(h.log.count("reopen request"), c.expectedSearches);
+        EXPECT_EQ(h.log.count("close"), juce::jmax(1, c.expectedFailures));
+        EXPECT_EQ(Harness::countOf(h.controller.statuses(), 1), c.expectedFailures);
+        EXPECT_EQ(h.confirmed(), c.expectedFailures == 0);
+        EXPECT_NEAR(h.controller.progresses().back(), c.lastProgress, 1e-9);
+        EXPECT_EQ(h.log.count("found Pivlen boot"), 1) << "a reopen reports nothing";
+    }
+}
+
+TEST(Downloader, ReadsTheNumberBackAndRechecksWithinOneSharedBudget)
+{
+    const std::optional<Bytes> silent;
+    const Bytes right = numberReply(imageNumber);
+    const Bytes wrong = numberReply(1);
+    const Bytes minusOne = numberReply(-1);
+    auto garbled = midi::sysex::header(0x12, 0x34);
+    garbled.addArray({0x04, 0x00, 0x01, 0x02}); // unpacks to three bytes: no number
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::optional<Bytes>> replies;
+        std::optional<Bytes> laterReplies;
+        int expectedReads;
+        juce::StringArray expectedNumbers;
+        bool expectedFailure;
+    };
+    const Case cases[] = {
+        {"right at once", {}, right, 1, {"268502092"}, false},
+        {"right after two silent reads", {silent, silent}, right, 3, {"268502092"}, false},
+        {"never answered", {}, silent, 5, {}, true},
+        {"always garbled", {}, garbled, 5, {}, true},
+        {"right after two wrong", {wrong, wrong}, right, 3, {"1", "1", "268502092"}, false},
+        {"always wrong", {}, wrong, 6, {"1", "1", "1", "1", "1", "1"}, true},
+        {"always -1", {}, minusOne, 6, {"-1", "-1", "-1", "-1", "-1", "-1"}, true},
+        {"two silent, then always wrong", {silent, silent}, wrong, 6, {"1", "1", "1", "1"}, true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        h.link.numberReplies = c.replies;
+        h.link.laterNumberReply = c.laterReplies;
+        h.update();
+        ASSERT_TRUE(h.runToEnd());
+
+        EXPECT_EQ(h.log.count("request 3"), c.expectedReads);
+        EXPECT_EQ(h.controller.numbers(), c.expectedNumbers);
+        EXPECT_EQ(Harness::countOf(h.controller.statuses(), 1), c.expectedFailure ? 1 : 0);
+    }
+}
+
+TEST(Downloader, ReadsTheNumberInTheConfiguredForms)
+{
+    struct Case
+    {
+        const char* name;
+        bool longForm;
+        bool numericNumber;
+        Bytes reply;
+        juce::StringArray expectedNumbers;
+    };
+    auto request = midi::sysex::buildRequest(0x12, 0x34, midi::sysex::readNumber, false);
+    auto textWithoutZero = textReply("268502092");
+    textWithoutZero.removeLast(2); // the last digit and the zero byte
+    const Case cases[] = {
+        {"long form request", true, true, numberReply(imageNumber), {"268502092"}},
+        {"text form reply", false, false, textReply("268502092"), {"268502092"}},
+        {"text form without its zero byte", false, false, textWithoutZero, {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Options options;
+        options.longForm = c.longForm;
+        options.numericNumber = c.numericNumber;
+        Harness h(6, options);
+        h.link.laterNumberReply = c.reply;
+        h.update();
+        ASSERT_TRUE(h.runToEnd());
+
+        EXPECT_EQ(h.link.requests().front(),
+                  midi::sysex::buildRequest(0x12, 0x34, midi::sysex::readNumber, c.longForm));
+        EXPECT_EQ(h.controller.numbers(), c.expectedNumbers);
+        EXPECT_EQ(h.failed(), c.expectedNumbers.isEmpty());
+    }
+}
+
+TEST(Downloader, AcknowledgedModeWaitsForThePedalAndEndsOnAMissingAnswer)
+{
+    constexpr int packages = 6;
+    struct Case
+    {
+        const char* name;
+        int eraseDoneOnPoll;
+        int missingAck;
+        int expectedErasePolls;
+        int expectedDataMessages;
+        bool expectedFailure;
+    };
+    const Case cases[] = {
+        {"every answer comes", 3, 0, 3, packages - 1, false},
+        {"the erase never ends", 0, 0, 81, 0, true},
+        {"the third acknowledgement is missing", 1, 3, 1, 3, true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Options options;
+        options.waitForAcks = true;
+        Harness h(packages, options);
+        h.link.eraseDoneOnPoll = c.eraseDoneOnPoll;
+        h.link.missingAck = c.missingAck;
+        h.update();
+        ASSERT_TRUE(h.runToEnd());
+
+        // No pass runs without waiting, and a failure ends the thread.
+        EXPECT_EQ(h.link.erasePolls(), c.expectedErasePolls);
+        EXPECT_EQ(h.dataMessagesSent().size(), (size_t)c.expectedDataMessages);
+        EXPECT_EQ(h.failed(), c.expectedFailure);
+        EXPECT_EQ(h.confirmed(), !c.expectedFailure);
+        EXPECT_EQ(h.log.count("status 2"), c.expectedErasePolls);
+        EXPECT_EQ(h.log.count("request 85"), c.expectedFailure ? 0 : 1);
+        if (!c.expectedFailure)
+        {
+            const auto events = h.log.events();
+            EXPECT_GT(events.indexOf("request 85"), lastIndex(events, "send"));
+            EXPECT_LT(events.indexOf("request 85"), events.indexOf("close"));
+        }
+    }
+}
+
+TEST(Downloader, AFailedUpdateLeavesNothingForTheNextOne)
+{
+    Options options;
+    options.waitForAcks = true;
+    Harness h(6, options);
+    h.link.eraseDoneOnPoll = 1;
+    h.link.missingAck = 2;
+    h.update();
+    ASSERT_TRUE(h.runToEnd());
+    ASSERT_TRUE(h.failed());
+
+    h.link.missingAck = 0;
+    h.controller.rewind();
+    const auto sentBefore = h.link.sent().size();
+    h.worker->sendMessage(new message::UpdateRequest());
+    ASSERT_TRUE(h.runToEnd([&h] { return h.confirmed(); }));
+
+    const auto sent = h.link.sent();
+    EXPECT_EQ(std::vector<Bytes>(sent.begin() + (long)sentBefore, sent.end()), h.image);
+}
+
+TEST(Downloader, SearchesOneAtATimeSoNoSearchOutlivesTheReconnect)
+{
+    // Each search takes longer than the pause between searches.
+    const auto timing = fastTiming();
+    Harness h(6, {}, timing);
+    h.link.openDurationMs = 3 * timing.reconnectPauseMs;
+    h.link.openAnswers = pedalBackOnSearch(3);
+    h.update();
+    ASSERT_TRUE(h.runToEnd());
+
+    EXPECT_TRUE(h.confirmed());
+    EXPECT_EQ(h.log.count("reopen request"), 3);
+    const auto events = h.log.events();
+    const int lastSearch = nthIndex(events, "open", 4);
+    ASSERT_GT(lastSearch, events.indexOf("close"));
+    EXPECT_EQ(events.indexOf("open", false, lastSearch + 1), -1) << "ports replaced later";
+    EXPECT_GT(events.indexOf("request 3"), lastSearch);
+}
+
+TEST(Downloader, MakesNoSearchNobodyAskedFor)
+{
+    Harness h;
+    h.findPedal();
+    h.worker->sendMessage(new message::OpenMidiDevice(pedalId));
+    h.findPedal(); // delivered after the stray request
+    EXPECT_EQ(h.log.events(), juce::StringArray({"open", "found Pivlen boot", "reopen request",
+                                                 "open", "found Pivlen boot"}));
+}
+
+TEST(Downloader, ShutsDownPromptlyInEveryPhase)
+{
+    // The wait of the phase is made far longer than the destructor waits for the thread:
+    // only a wait that ends on the stop request lets the thread end in time.
+    const midi::Timing documented;
+    const int longWaitMs = 10 * documented.stopTimeoutMs;
+    struct Case
+    {
+        const char* name;
+        bool waitForAcks;
+        int midi::Timing::*wait;
+        std::function<void(ScriptedLink&)> script;
+        std::function<bool(const EventLog&)> reached;
+    };
+    auto noScript = [](ScriptedLink&) {};
+    const Case cases[] = {
+        {"erasing", false, &midi::Timing::erasePauseMs, noScript,
+         [](const EventLog& log) { return log.count("status 2") > 0; }},
+        {"sending data", false, &midi::Timing::dataPauseMs, noScript,
+         [](const EventLog& log) { return log.count("send") > 1; }},
+        {"waiting for the restart", false, &midi::Timing::reconnectPauseMs, noScript,
+         [](const EventLog& log) { return log.count("close") > 0; }},
+        {"reading back", false, &midi::Timing::readBackPauseMs,
+         [](ScriptedLink& link) { link.laterNumberReply.reset(); },
+         [](const EventLog& log) { return log.count("request 3") > 0; }},
+        {"waiting for the erase", true, &midi::Timing::erasePauseMs, noScript,
+         [](const EventLog& log) { return log.count("status 2") > 0; }},
+        {"waiting for an acknowledgement", true, &midi::Timing::blockAckTimeoutMs,
+         [](ScriptedLink& link)
+         {
+             link.eraseDoneOnPoll = 1;
+             link.missingAck = 1;
+         },
+         [](const EventLog& log) { return log.count("send") > 1; }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto timing = fastTiming();
+        timing.*c.wait = longWaitMs;
+        Options options;
+        options.waitForAcks = c.waitForAcks;
+        Harness h(6, options, timing);
+        c.script(h.link);
+        h.update();
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return c.reached(h.log); }, endTimeoutMs));
+
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        h.worker.reset();
+        const auto stoppedAfterMs = juce::Time::getMillisecondCounterHiRes() - started;
+
+        EXPECT_LT(stoppedAfterMs, documented.stopTimeoutMs);
+        EXPECT_EQ(h.log.count("status 1"), 0) << "a shut-down is no failed update";
+    }
+}

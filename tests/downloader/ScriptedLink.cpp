@@ -1,0 +1,176 @@
+#include "ScriptedLink.h"
+
+#include "midi/SysExProtocol.h"
+
+namespace downloadertest
+{
+
+/** Marks one call as inside the link for its whole duration. */
+class ScriptedLink::Entry
+{
+public:
+    explicit Entry(ScriptedLink& linkToWatch)
+        : link(linkToWatch)
+    {
+        if (++link.callsInside > 1)
+            link.overlapped = true;
+    }
+    ~Entry() { --link.callsInside; }
+
+private:
+    ScriptedLink& link;
+};
+
+ScriptedLink::ScriptedLink(EventLog& logToUse)
+    : log(logToUse)
+{
+}
+
+bool ScriptedLink::open(juce::uint16 midiId)
+{
+    const Entry entry(*this);
+    log.add("open");
+    juce::Thread::sleep(openDurationMs);
+
+    const std::lock_guard<std::mutex> lock(mutex);
+    isOpen = openAnswers(++openCount);
+    openedId = midiId;
+    return isOpen;
+}
+
+void ScriptedLink::close()
+{
+    const Entry entry(*this);
+    log.add("close");
+    const std::lock_guard<std::mutex> lock(mutex);
+    isOpen = false;
+}
+
+void ScriptedLink::getDeviceName(juce::String& name)
+{
+    const Entry entry(*this);
+    const std::lock_guard<std::mutex> lock(mutex);
+    name = isOpen ? portName : juce::String();
+}
+
+bool ScriptedLink::sendRequest(const Bytes& request, Bytes& reply, int polls)
+{
+    const Entry entry(*this);
+    const int command = request[midi::sysex::commandOffset];
+    log.add("request " + juce::String(command));
+
+    std::optional<Bytes> answer;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!isOpen)
+            return false;
+        sentRequests.push_back(request);
+        if (command == midi::sysex::readNumber)
+            answer = nextNumberReply();
+        else
+            answer = Bytes();
+    }
+
+    if (!answer)
+    {
+        juce::Thread::sleep(polls); // a pedal that stays silent for the polls
+        return false;
+    }
+    reply = *answer;
+    return true;
+}
+
+std::optional<Bytes> ScriptedLink::nextNumberReply()
+{
+    const auto index = (size_t)readCount++;
+    return index < numberReplies.size() ? numberReplies[index] : laterNumberReply;
+}
+
+bool ScriptedLink::sendSysEx(const Bytes& bytes)
+{
+    const Entry entry(*this);
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!isOpen)
+        return false;
+
+    log.add("send");
+    sentMessages.push_back(bytes);
+    sendTimes.push_back(juce::Time::getMillisecondCounterHiRes());
+    if (bytes[1 + midi::sysex::commandOffset] == midi::sysex::startUpdate)
+    {
+        pollsSinceStart = 0;
+        messagesSinceStart = 0;
+    }
+    else if (++messagesSinceStart != missingAck)
+    {
+        ++acksAvailable;
+    }
+    return true;
+}
+
+bool ScriptedLink::pollEraseDone()
+{
+    const Entry entry(*this);
+    const std::lock_guard<std::mutex> lock(mutex);
+    ++pollCount;
+    return ++pollsSinceStart == eraseDoneOnPoll;
+}
+
+bool ScriptedLink::waitBlockAck(int milliseconds)
+{
+    const Entry entry(*this);
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (acksAvailable > 0)
+        {
+            --acksAvailable;
+            return true;
+        }
+    }
+    juce::Thread::sleep(milliseconds);
+    return false;
+}
+
+juce::uint8 ScriptedLink::getMidiIdHigh()
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    return midi::sysex::highByte(openedId);
+}
+
+juce::uint8 ScriptedLink::getMidiIdLow()
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    return midi::sysex::lowByte(openedId);
+}
+
+std::vector<Bytes> ScriptedLink::sent() const
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    return sentMessages;
+}
+
+std::vector<double> ScriptedLink::sendTimesMs() const
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    return sendTimes;
+}
+
+std::vector<Bytes> ScriptedLink::requests() const
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    return sentRequests;
+}
+
+int ScriptedLink::opens() const
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    return openCount;
+}
+
+int ScriptedLink::erasePolls() const
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    return pollCount;
+}
+
+} // namespace downloadertest

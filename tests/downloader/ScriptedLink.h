@@ -1,0 +1,76 @@
+#pragma once
+
+#include "EventLog.h"
+#include "midi/MidiIf.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace downloadertest
+{
+
+using Bytes = juce::Array<juce::uint8>;
+
+/** A MIDI link that plays a pedal from a script and records every call into the log:
+    "open", "close", "send", "request 3" (ReadNumber), "request 85" (Finish), ...
+    It also notices when two threads are inside it at the same time. */
+class ScriptedLink : public midi::MidiIf
+{
+public:
+    explicit ScriptedLink(EventLog& log);
+
+    // The script; set before the worker runs.
+    std::function<bool(int attempt)> openAnswers = [](int) { return true; };
+    int openDurationMs = 0;
+    juce::String portName = "Pivlen boot";
+    /** Replies to the ReadNumber requests in order; nullopt is a request left unanswered. */
+    std::vector<std::optional<Bytes>> numberReplies;
+    /** Reply to every ReadNumber beyond the list. */
+    std::optional<Bytes> laterNumberReply;
+    /** The n-th pollEraseDone after a StartUpdate reports the erase done; 0 never. */
+    int eraseDoneOnPoll = 0;
+    /** The k-th message after a StartUpdate is never acknowledged; 0 all are. */
+    int missingAck = 0;
+
+    bool open(juce::uint16 midiId) override;
+    void close() override;
+    void getDeviceName(juce::String& name) override;
+    bool sendRequest(const Bytes& request, Bytes& reply, int polls) override;
+    bool sendSysEx(const Bytes& bytes) override;
+    bool pollEraseDone() override;
+    bool waitBlockAck(int milliseconds) override;
+    juce::uint8 getMidiIdHigh() override;
+    juce::uint8 getMidiIdLow() override;
+
+    std::vector<Bytes> sent() const;
+    std::vector<double> sendTimesMs() const;
+    std::vector<Bytes> requests() const;
+    int opens() const;
+    int erasePolls() const;
+    bool usedByTwoThreadsAtOnce() const { return overlapped; }
+
+private:
+    class Entry;
+    std::optional<Bytes> nextNumberReply();
+
+    EventLog& log;
+    mutable std::mutex mutex;
+    bool isOpen = false;
+    juce::uint16 openedId = 0;
+    int openCount = 0;
+    int readCount = 0;
+    int pollCount = 0;
+    int pollsSinceStart = 0;
+    int messagesSinceStart = 0;
+    int acksAvailable = 0;
+    std::vector<Bytes> sentMessages;
+    std::vector<double> sendTimes;
+    std::vector<Bytes> sentRequests;
+    std::atomic<int> callsInside{0};
+    std::atomic<bool> overlapped{false};
+};
+
+} // namespace downloadertest
