@@ -1,10 +1,34 @@
 #include "app/Application.h"
 
-#include "midi/Timing.h"
+#include "midi/JuceMidiPorts.h"
+#include "midi/Midi.h"
 
 Application::Application() = default;
 
-Application::~Application() = default;
+Application::~Application()
+{
+    deleteParts();
+}
+
+void Application::deleteParts()
+{
+    downloader.reset();
+    midi.reset();
+    model.reset();
+    mainUI.reset();
+    firmware.reset();
+    controller.reset();
+}
+
+std::unique_ptr<midi::MidiIf> Application::createMidiLink(const midi::Timing& timing)
+{
+    return std::make_unique<midi::Midi>(std::make_unique<midi::JuceMidiPorts>(), false, timing);
+}
+
+midi::Timing Application::getTiming() const
+{
+    return {};
+}
 
 bool Application::isAutomaticMode(const juce::String& commandLineParameters)
 {
@@ -40,25 +64,26 @@ void Application::initialise(const juce::String& commandLineParameters)
 
 void Application::createParts(bool automaticMode)
 {
+    const auto timing = getTiming();
     firmware = std::make_unique<FirmwareClass>();
     controller = std::make_unique<controller::Controller>();
-    // Next: the main window, view::MainUI(controller).
+    mainUI = std::make_unique<view::MainUI>(controller.get());
     model = std::make_unique<model::Model>(controller.get(), firmware.get(), true);
-    // Next: the MIDI link from createMidiLink(), then the worker, downloader::Downloader
-    // (controller, MIDI link, autoUpdate = automaticMode, waitForAcks = false,
-    // longForm = false, numericNumber = true), which is the part that needs the mode.
-    juce::ignoreUnused(automaticMode);
+    midi = createMidiLink(timing);
+    downloader = std::make_unique<downloader::Downloader>(
+        controller.get(), midi.get(), automaticMode, false, false, true, timing);
 }
 
 void Application::attachParts()
 {
     controller->setModel(model.get());
-    // Next: controller->setView(main window), controller->setDownloader(worker).
+    controller->setView(mainUI.get());
+    controller->setDownloader(downloader.get());
 }
 
 void Application::shutdown()
 {
-    juce::Thread::sleep(midi::Timing().shutdownPauseMs);
+    juce::Thread::sleep(getTiming().shutdownPauseMs);
     setApplicationReturnValue(controller != nullptr ? controller->getExitCode() : -1);
 }
 

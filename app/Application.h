@@ -1,8 +1,12 @@
 #pragma once
 
 #include "controller/Controller.h"
+#include "downloader/Downloader.h"
+#include "midi/MidiIf.h"
+#include "midi/Timing.h"
 #include "model/FirmwareClass.h"
 #include "model/Model.h"
+#include "view/MainUI.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -30,15 +34,28 @@ public:
     void unhandledException(const std::exception* exception, const juce::String& sourceFile,
                             int lineNumber) override;
 
+protected:
+    /** The link to the pedal, on the computer's MIDI ports. */
+    virtual std::unique_ptr<midi::MidiIf> createMidiLink(const midi::Timing& timing);
+
+    /** The timing of the link, the worker and the shut-down: the pedal's documented values. */
+    virtual midi::Timing getTiming() const;
+
+    /** Deletes the parts in the reverse of their declaration order (the worker first, its
+        thread stopped, the controller last). The destructor calls it; an edition that owns
+        something the parts use calls it before that goes. */
+    void deleteParts();
+
 private:
     void createParts(bool automaticMode);
     void attachParts();
 
     // The parts, declared in this order so that they are deleted in reverse: whatever holds
-    // a pointer to a part is deleted before it. The main window (view::MainUI) belongs
-    // between firmware and model, the MIDI link (midi::MidiIf, made by a protected virtual
-    // createMidiLink) and the worker (downloader::Downloader) after model.
+    // a pointer to a part is deleted before it.
     std::unique_ptr<controller::Controller> controller;
     std::unique_ptr<FirmwareClass> firmware;
+    std::unique_ptr<view::MainUI> mainUI;
     std::unique_ptr<model::Model> model;
+    std::unique_ptr<midi::MidiIf> midi;
+    std::unique_ptr<downloader::Downloader> downloader;
 };
