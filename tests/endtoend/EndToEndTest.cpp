@@ -1,0 +1,473 @@
+#include "UpdateRig.h"
+
+#include "message/DeviceFound.h"
+#include "message/DeviceNotFound.h"
+#include "message/ProgressUpdate.h"
+#include "message/TextMessage.h"
+#include "message/UpdateButtonEnable.h"
+#include "midi/SysExProtocol.h"
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace juce
+{
+// Lets failed expectations show texts as text.
+void PrintTo(const StringArray& strings, std::ostream* out)
+{
+    *out << "{\"" << strings.joinIntoString("\", \"") << "\"}";
+}
+} // namespace juce
+
+using emulator::PedalSettings;
+using endtoend::Bytes;
+using endtoend::UpdateRig;
+namespace sysex = midi::sysex;
+
+namespace
+{
+
+const juce::String erasing = "Erasing old FW";
+const juce::String writing = "Updating to new FW";
+const juce::String& succeeded = UpdateRig::successText;
+const juce::String& failed = UpdateRig::failureText;
+const juce::int32 imageNumber = 268502092;
+const juce::int32 oldNumber = UpdateRig::healthyPedal().installedNumber;
+
+/** The texts shown, each run of repeats (the erase phase's) counted once. */
+juce::StringArray distinctTexts(const UpdateRig& rig)
+{
+    juce::StringArray result;
+    for (const auto& text : rig.texts())
+        if (result.isEmpty() || result[result.size() - 1] != text)
+            result.add(text);
+    return result;
+}
+
+juce::uint8 commandOf(const Bytes& message)
+{
+    return message.size() > 1 + sysex::commandOffset ? message[1 + sysex::commandOffset] : 0;
+}
+
+bool isImageMessage(const Bytes& message)
+{
+    return commandOf(message) == sysex::startUpdate || commandOf(message) == sysex::dataBlock;
+}
+
+std::vector<emulator::ReceivedMessage> imageTraffic(const emulator::PedalEmulator& pedal)
+{
+    std::vector<emulator::ReceivedMessage> result;
+    for (const auto& m : pedal.getReceived())
+        if (isImageMessage(m.bytes))
+            result.push_back(m);
+    return result;
+}
+
+int received(const emulator::PedalEmulator& pedal, juce::uint8 command)
+{
+    const auto all = pedal.getReceived();
+    return (int)std::count_if(all.begin(), all.end(),
+                              [command](const auto& m) { return commandOf(m.bytes) == command; });
+}
+
+/** The 512 firmware bytes of a DataBlock: after the block number and count it unpacks to. */
+Bytes blockPayload(const Bytes& dataBlock)
+{
+    constexpr int packedStart = 1 + sysex::commandOffset + 2;
+    const auto block = sysex::unpack(dataBlock.getRawDataPointer() + packedStart,
+                                     dataBlock.size() - packedStart - 1);
+    Bytes payload;
+    payload.addArray(block.getRawDataPointer() + 4, block.size() - 4);
+    return payload;
+}
+
+/** The pedal as it comes back after a good update. */
+PedalSettings restartedPedal()
+{
+    auto settings = UpdateRig::healthyPedal();
+    settings.bootMode = false;
+    settings.installedNumber = settings.newNumber;
+    return settings;
+}
+
+/** Starts the rig and, in an interactive run, presses the button once it is enabled. */
+void startUpdate(UpdateRig& rig)
+{
+    rig.start();
+    ASSERT_TRUE(rig.waitForDeviceAnswer());
+    if (!rig.getOptions().automatic)
+    {
+        ASSERT_TRUE(testsupport::pumpUntil(
+            [&] { return rig.viewCount(message::UpdateButtonEnable::typeId) > 0; }));
+        rig.pressUpdate();
+    }
+}
+
+juce::StringArray expectedTexts(bool automatic, juce::StringArray texts)
+{
+    // Only a press of the button clears the status line first.
+    if (!automatic)
+        texts.insert(0, "");
+    return texts;
+}
+
+} // namespace
+
+TEST(EndToEnd, UpdatesThePedalWithTheWholeImage)
+{
+    for (const bool automatic : {false, true})
+    {
+        SCOPED_TRACE(automatic ? "automatic" : "interactive");
+        UpdateRig::Options options;
+        options.automatic = automatic;
+        UpdateRig rig(options);
+        startUpdate(rig);
+        ASSERT_TRUE(rig.runToVerdict());
+
+        // The pedal: exactly the image's 458 messages, every block written once, in order;
+        // restarted with the new build as a normal pedal.
+        auto& pedal = rig.pedal();
+        const auto image = rig.imageMessages();
+        const auto traffic = imageTraffic(pedal);
+        std::vector<Bytes> trafficBytes;
+        for (const auto& m : traffic)
+            trafficBytes.push_back(m.bytes);
+        EXPECT_EQ(trafficBytes, image);
+
+        const auto flash = pedal.getFlash();
+        ASSERT_EQ(flash.size(), 456u);
+        int expectedBlock = 0;
+        for (const auto& [number, block] : flash)
+        {
+            EXPECT_EQ(number, expectedBlock);
+            EXPECT_EQ(block.writes, 1);
+            EXPECT_EQ(block.payload, blockPayload(image[(size_t)++expectedBlock]));
+        }
+        EXPECT_EQ(pedal.getLostCount(), 0);
+        EXPECT_EQ(pedal.getInstalledNumber(), imageNumber);
+        EXPECT_FALSE(pedal.isBootMode());
+
+        // The pacing the pedal saw.
+        const auto& timing = rig.getOptions().timing;
+        const auto pause =
+            std::chrono::milliseconds(automatic ? timing.autoDataPauseMs : timing.dataPauseMs);
+        for (size_t i = 2; i < traffic.size(); ++i)
+            EXPECT_GE(traffic[i].arrival - traffic[i - 1].arrival, pause) << "before message " << i;
+
+        // The view: texts and a rising bar ending at 1.0 before the success text.
+        EXPECT_EQ(distinctTexts(rig), expectedTexts(automatic, {erasing, writing, succeeded}));
+        const auto progress = rig.progress();
+        ASSERT_FALSE(progress.empty());
+        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+        EXPECT_EQ(progress.back(), 1.0);
+        EXPECT_LT(progress[progress.size() - 2], 1.0);
+        EXPECT_EQ(rig.texts()[rig.texts().size() - 1], succeeded);
+
+        EXPECT_EQ(rig.exitCode(), 0);
+        EXPECT_EQ(rig.quitRequests(), automatic ? 1 : 0);
+        EXPECT_FALSE(rig.observedLink().usedByTwoThreadsAtOnce());
+    }
+}
+
+TEST(EndToEnd, WithoutAPedalInBootModeNothingIsSent)
+{
+    PedalSettings normalMode = UpdateRig::healthyPedal();
+    normalMode.bootMode = false;
+    struct Case
+    {
+        const char* name;
+        bool automatic;
+        std::optional<PedalSettings> pedal;
+        int expectedExitCode;
+        int expectedQuits;
+    };
+    const Case cases[] = {
+        {"no pedal, automatic: the run ends at once", true, std::nullopt, -1, 1},
+        {"no pedal, interactive: the window stays", false, std::nullopt, 0, 0},
+        {"not in boot mode, automatic: waits for the user", true, normalMode, 0, 0},
+        {"not in boot mode, interactive: button stays disabled", false, normalMode, 0, 0},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        UpdateRig::Options options;
+        options.automatic = c.automatic;
+        options.pedal = c.pedal;
+        UpdateRig rig(options);
+        rig.start();
+        ASSERT_TRUE(rig.waitForDeviceAnswer());
+        rig.deliverPending();
+
+        EXPECT_EQ(rig.viewCount(message::DeviceNotFound::typeId), c.pedal ? 0 : 1);
+        EXPECT_EQ(rig.lastPortName(), c.pedal ? "Pivlen" : "");
+        EXPECT_EQ(rig.viewCount(message::UpdateButtonEnable::typeId), 0);
+        EXPECT_TRUE(rig.texts().isEmpty());
+        EXPECT_EQ(rig.worker()->getState(), downloader::Downloader::Idle);
+        EXPECT_FALSE(rig.worker()->isThreadRunning());
+        if (c.pedal)
+        {
+            EXPECT_EQ(rig.pedal().getReceived().size(), 1u) << "only the probe";
+        }
+        EXPECT_EQ(rig.exitCode(), c.expectedExitCode);
+        EXPECT_EQ(rig.quitRequests(), c.expectedQuits);
+    }
+}
+
+TEST(EndToEnd, EveryFaultEndsWithItsTextExitCodeAndState)
+{
+    const double lastDataProgress = (457.0 / 458.0 * 90.0 + 10.0) / 100.0;
+    auto pedalWith = [](auto change)
+    {
+        auto settings = UpdateRig::healthyPedal();
+        change(settings);
+        return settings;
+    };
+    struct Fault
+    {
+        const char* name;
+        bool automatic;
+        bool waitForAcks;
+        PedalSettings pedal;
+        juce::StringArray texts;
+        int exitCode;
+        std::function<void(UpdateRig&)> endState;
+        std::function<void(UpdateRig&)> arrange = {};
+    };
+
+    const auto searchesAfterRestart = [](UpdateRig& rig)
+    { return rig.observedLink().searches() - 1; };
+    const Fault faults[] = {
+        {"never back after the restart",
+         true,
+         false,
+         pedalWith([](PedalSettings& p) { p.returnsAfterRestart = false; }),
+         {erasing, writing, failed},
+         -1,
+         [&](UpdateRig& rig)
+         {
+             EXPECT_EQ(searchesAfterRestart(rig), 30);
+             EXPECT_NEAR(rig.progress().back(), lastDataProgress + 0.05, 1e-9);
+             EXPECT_FALSE(rig.pedal().isPresent());
+         }},
+        {"back on the last search",
+         false,
+         false,
+         pedalWith([](PedalSettings& p) { p.returnsAfterRestart = false; }),
+         {erasing, writing, succeeded},
+         0,
+         [&](UpdateRig& rig)
+         {
+             EXPECT_EQ(searchesAfterRestart(rig), 30);
+             EXPECT_EQ(received(rig.pedal(1), sysex::readNumber), 1);
+         },
+         [](UpdateRig& rig)
+         {
+             // The restarted pedal appears once the 29th search after the restart failed.
+             rig.observedLink().afterSearch = [&rig](int search, bool found)
+             {
+                 if (search == 1 + 29 && !found)
+                     rig.connectPedal(restartedPedal());
+             };
+         }},
+        {"wrong number",
+         true,
+         false,
+         pedalWith(
+             [](PedalSettings& p)
+             {
+                 p.wrongNumber = 12345;
+                 p.wrongNumberReads = PedalSettings::always;
+             }),
+         {erasing, writing, failed},
+         -1,
+         [](UpdateRig& rig) { EXPECT_EQ(received(rig.pedal(), sysex::readNumber), 6); }},
+        {"the number -1",
+         true,
+         false,
+         pedalWith(
+             [](PedalSettings& p)
+             {
+                 p.wrongNumber = -1;
+                 p.wrongNumberReads = PedalSettings::always;
+             }),
+         {erasing, writing, failed},
+         -1,
+         [](UpdateRig& rig) { EXPECT_EQ(received(rig.pedal(), sysex::readNumber), 6); }},
+        {"the right number after two wrong reads",
+         false,
+         false,
+         pedalWith([](PedalSettings& p) { p.wrongNumberReads = 2; }),
+         {erasing, writing, succeeded},
+         0,
+         [](UpdateRig& rig) { EXPECT_EQ(received(rig.pedal(), sysex::readNumber), 3); }},
+        {"no reply to reads",
+         true,
+         false,
+         pedalWith([](PedalSettings& p) { p.unansweredReads = PedalSettings::always; }),
+         {erasing, writing, failed},
+         -1,
+         [](UpdateRig& rig) { EXPECT_EQ(received(rig.pedal(), sysex::readNumber), 5); }},
+        {"a reply too short for a number",
+         true,
+         false,
+         pedalWith([](PedalSettings& p)
+                   { p.numberReplyShape = PedalSettings::NumberReplyShape::tooShort; }),
+         {erasing, writing, failed},
+         -1,
+         [](UpdateRig& rig) { EXPECT_EQ(received(rig.pedal(), sysex::readNumber), 5); }},
+        {"a garbled reply (read as another number)",
+         true,
+         false,
+         pedalWith([](PedalSettings& p)
+                   { p.numberReplyShape = PedalSettings::NumberReplyShape::garbled; }),
+         {erasing, writing, failed},
+         -1,
+         [](UpdateRig& rig) { EXPECT_EQ(received(rig.pedal(), sysex::readNumber), 6); }},
+        {"vanishing mid-transfer",
+         true,
+         false,
+         pedalWith([](PedalSettings& p) { p.vanishAfterBlocks = 100; }),
+         {erasing, writing, failed},
+         -1,
+         [&](UpdateRig& rig)
+         {
+             EXPECT_EQ(rig.pedal().getFlash().size(), 100u);
+             EXPECT_FALSE(rig.pedal().isPresent());
+             EXPECT_EQ(searchesAfterRestart(rig), 30);
+         }},
+        {"acknowledged, every answer comes",
+         false,
+         true,
+         pedalWith([](PedalSettings& p) { p.acknowledged = true; }),
+         {erasing, writing, succeeded},
+         0,
+         [](UpdateRig& rig)
+         {
+             EXPECT_EQ(received(rig.pedal(), sysex::finish), 1);
+             EXPECT_EQ(rig.pedal().getInstalledNumber(), imageNumber);
+         }},
+        {"acknowledged, the fifth acknowledgement missing",
+         true,
+         true,
+         pedalWith(
+             [](PedalSettings& p)
+             {
+                 p.acknowledged = true;
+                 p.missingAck = 5;
+             }),
+         {erasing, writing, failed},
+         -1,
+         [](UpdateRig& rig)
+         {
+             EXPECT_EQ(imageTraffic(rig.pedal()).size(), 1u + 5u);
+             EXPECT_EQ(received(rig.pedal(), sysex::finish), 0);
+             EXPECT_EQ(rig.observedLink().closes(), 0) << "no restart is waited for";
+         }},
+        {"an erase longer than the wait",
+         true,
+         false,
+         pedalWith([](PedalSettings& p) { p.times.eraseMs *= 10; }),
+         {erasing, writing, failed},
+         -1,
+         [](UpdateRig& rig)
+         {
+             EXPECT_GT(rig.pedal().getLostCount(), 0);
+             EXPECT_TRUE(rig.pedal().isBootMode());
+             EXPECT_EQ(rig.pedal().getInstalledNumber(), oldNumber);
+         }},
+        {"acknowledged, an erase longer than the wait",
+         true,
+         true,
+         pedalWith(
+             [](PedalSettings& p)
+             {
+                 p.acknowledged = true;
+                 p.times.eraseMs *= 10;
+             }),
+         {erasing, failed},
+         -1,
+         [](UpdateRig& rig) { EXPECT_EQ(imageTraffic(rig.pedal()).size(), 1u); }},
+    };
+
+    for (const auto& fault : faults)
+    {
+        SCOPED_TRACE(fault.name);
+        UpdateRig::Options options;
+        options.automatic = fault.automatic;
+        options.waitForAcks = fault.waitForAcks;
+        options.pedal = fault.pedal;
+        UpdateRig rig(options);
+        if (fault.arrange)
+            fault.arrange(rig);
+        startUpdate(rig);
+        ASSERT_TRUE(rig.runToVerdict());
+
+        EXPECT_EQ(distinctTexts(rig), expectedTexts(fault.automatic, fault.texts));
+        EXPECT_EQ(rig.exitCode(), fault.exitCode);
+        EXPECT_EQ(rig.quitRequests(), fault.automatic ? 1 : 0);
+        fault.endState(rig);
+        EXPECT_FALSE(rig.observedLink().usedByTwoThreadsAtOnce());
+    }
+}
+
+TEST(EndToEnd, DeletingTheWorkerEndsTheUpdateAtOnceInEveryPhase)
+{
+    // The phase's wait is made far longer than the destructor waits for the thread: only a
+    // wait that ends on the stop request lets it end in time, without a forced kill.
+    const midi::Timing documented;
+    const int longWaitMs = 10 * documented.stopTimeoutMs;
+    struct Phase
+    {
+        const char* name;
+        bool waitForAcks;
+        int midi::Timing::*wait;
+        std::function<void(PedalSettings&)> pedal;
+        std::function<bool(UpdateRig&)> reached;
+    };
+    const auto healthy = [](PedalSettings&) {};
+    const Phase phases[] = {
+        {"erasing", false, &midi::Timing::erasePauseMs, healthy,
+         [](UpdateRig& rig) { return rig.texts().contains(erasing); }},
+        {"sending data", false, &midi::Timing::dataPauseMs, healthy,
+         [](UpdateRig& rig) { return imageTraffic(rig.pedal()).size() > 1; }},
+        {"waiting for the restart", false, &midi::Timing::reconnectPauseMs, healthy,
+         [](UpdateRig& rig) { return rig.observedLink().closes() > 0; }},
+        {"reading back", false, &midi::Timing::readBackPauseMs,
+         [](PedalSettings& p) { p.unansweredReads = PedalSettings::always; },
+         [](UpdateRig& rig) { return received(rig.pedal(), sysex::readNumber) > 0; }},
+        {"waiting for the erase to be done", true, &midi::Timing::erasePauseMs,
+         [](PedalSettings& p)
+         {
+             p.acknowledged = true;
+             p.times.eraseMs = 100000;
+         },
+         [](UpdateRig& rig) { return rig.texts().contains(erasing); }},
+        {"waiting for an acknowledgement", true, &midi::Timing::blockAckTimeoutMs,
+         [](PedalSettings& p)
+         {
+             p.acknowledged = true;
+             p.missingAck = 2;
+         },
+         [](UpdateRig& rig) { return imageTraffic(rig.pedal()).size() > 2; }},
+    };
+
+    for (const auto& phase : phases)
+    {
+        SCOPED_TRACE(phase.name);
+        UpdateRig::Options options;
+        options.waitForAcks = phase.waitForAcks;
+        options.timing.*phase.wait = longWaitMs;
+        phase.pedal(*options.pedal);
+        UpdateRig rig(options);
+        startUpdate(rig);
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return phase.reached(rig); }, longWaitMs));
+
+        EXPECT_LT(rig.deleteWorker(), documented.stopTimeoutMs);
+        rig.deliverPending();
+        EXPECT_FALSE(rig.texts().contains(failed)) << "a shut-down is no failed update";
+    }
+}

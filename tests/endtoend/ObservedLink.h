@@ -1,0 +1,48 @@
+#pragma once
+
+#include "midi/MidiIf.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace endtoend
+{
+
+/** Passes every call on to the real link and watches them: counts the searches and closes,
+    lets a test act right after a search (the pedal's world changes between two searches),
+    and notices two threads inside the link at once. */
+class ObservedLink : public midi::MidiIf
+{
+public:
+    explicit ObservedLink(std::unique_ptr<midi::MidiIf> linkToWatch);
+
+    /** Called on the searching thread after each open, with its 1-based number. */
+    std::function<void(int search, bool found)> afterSearch;
+
+    int searches() const { return searchCount; }
+    int closes() const { return closeCount; }
+    bool usedByTwoThreadsAtOnce() const { return overlapped; }
+
+    bool open(juce::uint16 midiId) override;
+    void close() override;
+    void getDeviceName(juce::String& name) override;
+    bool sendRequest(const juce::Array<juce::uint8>& request, juce::Array<juce::uint8>& reply,
+                     int polls) override;
+    bool sendSysEx(const juce::Array<juce::uint8>& bytes) override;
+    bool pollEraseDone() override;
+    bool waitBlockAck(int milliseconds) override;
+    juce::uint8 getMidiIdHigh() override;
+    juce::uint8 getMidiIdLow() override;
+
+private:
+    class Inside;
+
+    const std::unique_ptr<midi::MidiIf> link;
+    std::atomic<int> searchCount{0};
+    std::atomic<int> closeCount{0};
+    std::atomic<int> callsInside{0};
+    std::atomic<bool> overlapped{false};
+};
+
+} // namespace endtoend
