@@ -1,0 +1,174 @@
+#include "BenchmarkRun.h"
+
+#include "LatencyProbe.h"
+#include "ProcessCpuTime.h"
+#include "message/TextMessage.h"
+#include "message/UpdateButtonEnable.h"
+#include "message/UpdateRequest.h"
+#include "midi/Midi.h"
+#include "midi/SysExProtocol.h"
+
+#include <algorithm>
+#include <iomanip>
+#include <vector>
+
+namespace benchmark
+{
+
+namespace
+{
+constexpr int probeEveryMs = 5;
+constexpr int dataMessages = 457;
+
+const juce::String successText = "Firmware upgrade successful";
+const juce::String failureText =
+    "Firmware upgrade failed. Please try again by closing FW Updater and then rerun";
+
+double millisecondsBetween(std::chrono::steady_clock::time_point from,
+                           std::chrono::steady_clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+bool isImageMessage(const juce::Array<juce::uint8>& bytes)
+{
+    const int command =
+        bytes.size() > 1 + midi::sysex::commandOffset ? bytes[1 + midi::sysex::commandOffset] : -1;
+    return command == midi::sysex::startUpdate || command == midi::sysex::dataBlock;
+}
+
+juce::uint16 imageMidiId(const FirmwareClass& image)
+{
+    return (juce::uint16)((image.getData()[4] << 8) | image.getData()[5]);
+}
+} // namespace
+
+/** Keeps only the last status text the controller shows. */
+class BenchmarkRun::VerdictView : public view::ViewInterface
+{
+public:
+    using ViewInterface::ViewInterface;
+
+    void onMessage(const message::BaseMessage& m) override
+    {
+        if (const auto* text = dynamic_cast<const message::TextMessage*>(&m))
+            lastText = text->text;
+        if (m.getType() == message::UpdateButtonEnable::typeId)
+            updateEnabled = true;
+    }
+
+    juce::String lastText;
+    bool updateEnabled = false;
+};
+
+BenchmarkRun::BenchmarkRun(bool automaticRun)
+    : automatic(automaticRun)
+{
+    firmware = std::make_unique<FirmwareClass>();
+
+    emulator::PedalSettings settings;
+    settings.midiId = imageMidiId(*firmware);
+    settings.newNumber = firmware->getSvnNumber();
+    pedal = std::make_unique<emulator::PedalEmulator>(ports, settings);
+
+    controller = std::make_unique<controller::Controller>([this] { quitRequested = true; });
+    view = std::make_unique<VerdictView>(controller.get());
+    model = std::make_unique<model::Model>(controller.get(), firmware.get(), true);
+    link = std::make_unique<midi::Midi>(std::make_unique<emulator::VirtualMidiPorts>(ports), false,
+                                        timing);
+    downloader = std::make_unique<CountingDownloader>(controller.get(), link.get(), automatic,
+                                                      false, false, true, timing);
+
+    controller->setModel(model.get());
+    controller->setView(view.get());
+    controller->setDownloader(downloader.get());
+}
+
+BenchmarkRun::~BenchmarkRun()
+{
+    downloader.reset();
+    link.reset();
+    model.reset();
+    view.reset();
+    controller.reset();
+    pedal.reset();
+}
+
+bool BenchmarkRun::execute(int timeoutMs)
+{
+    LatencyProbe probe(probeEveryMs);
+    probeIntervalMs = probe.intervalMs();
+
+    const double started = juce::Time::getMillisecondCounterHiRes();
+    controller->start(!automatic);
+    bool pressed = automatic;
+    auto* messageManager = juce::MessageManager::getInstance();
+    while (!finished())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() - started > timeoutMs)
+            return false;
+        messageManager->runDispatchLoopUntil(probeEveryMs);
+        // The panel's button press, once the pedal has been found in boot mode.
+        if (!pressed && view->updateEnabled)
+        {
+            controller->sendMessage(new message::UpdateRequest());
+            pressed = true;
+        }
+    }
+    elapsedMs = juce::Time::getMillisecondCounterHiRes() - started;
+    worstMessageLatencyMs = probe.worstLatencyMs();
+    return true;
+}
+
+bool BenchmarkRun::finished() const
+{
+    const bool verdict = view->lastText == successText || view->lastText == failureText;
+    return verdict && !downloader->isThreadRunning() && (!automatic || quitRequested);
+}
+
+double BenchmarkRun::floorMs() const
+{
+    const double dataPauseMs = automatic ? timing.autoDataPauseMs : timing.dataPauseMs;
+    return timing.probePauseMs + timing.eraseTicks * timing.erasePauseMs +
+           dataMessages * dataPauseMs + timing.reconnectPauseMs +
+           downloader->searchesAsked() * timing.reconnectPauseMs;
+}
+
+void BenchmarkRun::printReport(std::ostream& out) const
+{
+    std::vector<double> gaps;
+    std::vector<std::chrono::steady_clock::time_point> arrivals;
+    for (const auto& m : pedal->getReceived())
+        if (isImageMessage(m.bytes))
+            arrivals.push_back(m.arrival);
+    for (size_t i = 2; i < arrivals.size(); ++i)
+        gaps.push_back(millisecondsBetween(arrivals[i - 1], arrivals[i]));
+    std::sort(gaps.begin(), gaps.end());
+
+    const double dataPauseMs = automatic ? timing.autoDataPauseMs : timing.dataPauseMs;
+    const auto cpu = ProcessCpuTime::now();
+    out << std::fixed << std::setprecision(3);
+    out << "Pivlen update benchmark (" << (automatic ? "automatic" : "interactive")
+        << " run, documented timing, emulated pedal)\n";
+    out << "result:                 " << view->lastText << " (exit code "
+        << controller->getExitCode() << ")\n";
+    out << "image messages sent:    " << arrivals.size() << "\n";
+    out << "total time:             " << elapsedMs / 1000.0 << " s\n";
+    out << "protocol floor:         " << floorMs() / 1000.0 << " s (probe "
+        << timing.probePauseMs / 1000.0 << " + erase " << timing.eraseTicks << " x "
+        << timing.erasePauseMs / 1000.0 << " + data " << dataMessages << " x "
+        << dataPauseMs / 1000.0 << " + restart pause " << timing.reconnectPauseMs / 1000.0 << " + "
+        << downloader->searchesAsked() << " searches x " << timing.reconnectPauseMs / 1000.0
+        << ")\n";
+    out << "ratio total/floor:      " << elapsedMs / floorMs() << "\n";
+    if (!gaps.empty())
+        out << "data message gaps:      median " << gaps[gaps.size() / 2] << " ms, worst "
+            << gaps.back() << " ms, shortest " << gaps.front() << " ms (" << gaps.size()
+            << " gaps)\n";
+    out << "message thread blocked: at most " << worstMessageLatencyMs << " ms (probe every "
+        << probeIntervalMs << " ms)\n";
+    out << "CPU time used:          " << cpu.userSeconds + cpu.systemSeconds << " s (user "
+        << cpu.userSeconds << " s, system " << cpu.systemSeconds << " s)\n";
+}
+
+} // namespace benchmark

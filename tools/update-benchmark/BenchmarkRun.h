@@ -1,0 +1,58 @@
+#pragma once
+
+#include "CountingDownloader.h"
+#include "controller/Controller.h"
+#include "midi/Timing.h"
+#include "model/FirmwareClass.h"
+#include "model/Model.h"
+#include "tools/emulator/PedalEmulator.h"
+#include "tools/emulator/VirtualMidiPorts.h"
+#include "view/ViewInterface.h"
+
+#include <memory>
+#include <ostream>
+
+namespace benchmark
+{
+
+/** One complete update at the documented timing: the application's parts, built and
+    started in its order, against an emulated pedal (its own default times) on in-memory
+    ports, with a view that only waits for the verdict. */
+class BenchmarkRun
+{
+public:
+    explicit BenchmarkRun(bool automatic);
+    ~BenchmarkRun();
+
+    /** Runs the message loop from the controller's start until the success or failure text,
+        the end of the worker's thread and, in an automatic run, the quit. */
+    bool execute(int timeoutMs);
+
+    void printReport(std::ostream& out) const;
+
+private:
+    class VerdictView;
+
+    bool finished() const;
+    double floorMs() const;
+
+    const bool automatic;
+    const midi::Timing timing;
+    bool quitRequested = false;
+    double elapsedMs = 0.0;
+    double worstMessageLatencyMs = 0.0;
+    int probeIntervalMs = 0;
+
+    emulator::VirtualMidiPorts ports;
+    std::unique_ptr<emulator::PedalEmulator> pedal;
+
+    // The application's parts, in its order of declaration.
+    std::unique_ptr<controller::Controller> controller;
+    std::unique_ptr<FirmwareClass> firmware;
+    std::unique_ptr<VerdictView> view;
+    std::unique_ptr<model::Model> model;
+    std::unique_ptr<midi::MidiIf> link;
+    std::unique_ptr<CountingDownloader> downloader;
+};
+
+} // namespace benchmark
