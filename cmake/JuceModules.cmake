@@ -19,6 +19,14 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     target_link_libraries(juce_modules PRIVATE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 endif()
 
+# Debian's JUCE reads images with the system libpng and libjpeg on every platform; on
+# Windows nothing adds them for us, so the cross build links its static builds of them.
+if(WIN32)
+    find_package(PNG REQUIRED)
+    find_package(JPEG REQUIRED)
+    target_link_libraries(juce_modules PRIVATE PNG::PNG JPEG::JPEG)
+endif()
+
 target_compile_definitions(juce_modules
     PUBLIC
         JUCE_STANDALONE_APPLICATION=1
