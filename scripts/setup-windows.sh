@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Prepares a Debian 12 machine for the Windows cross build (the "windows" CMake preset):
+# installs MinGW-w64, Wine and the other Debian packages, and builds the static Windows
+# libraries Debian does not ship for MinGW (libjpeg, libpng, GoogleTest) into a cache
+# outside the build tree. Idempotent and quiet: with everything in place it only checks.
+#
+# Cache: $PIVLEN_MINGW_CACHE (default ~/.cache/pivlen-mingw-deps); the libraries go to its
+# prefix/ folder, which the toolchain file finds by the same default (or PIVLEN_MINGW_DEPS).
+# They are rebuilt when this script, the cross compiler or the GoogleTest sources change.
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+cache=${PIVLEN_MINGW_CACHE:-$HOME/.cache/pivlen-mingw-deps}
+prefix=${PIVLEN_MINGW_DEPS:-$cache/prefix}
+toolchain=$repo/cmake/toolchains/mingw-w64-x86_64.cmake
+mirror=${PIVLEN_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+
+packages=(
+    cmake ninja-build ccache pkg-config dpkg-dev
+    juce-modules-source googletest
+    gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    mingw-w64-x86-64-dev libz-mingw-w64-dev
+    wine wine64
+    xvfb xauth imagemagick
+)
+
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
+# Runs a step with its output kept back; shows it only when the step fails.
+quietly() {
+    local what=$1
+    shift
+    if ! "$@" >"$log" 2>&1; then
+        cat "$log" >&2
+        echo "setup-windows: $what failed" >&2
+        exit 1
+    fi
+}
+
+install_packages() {
+    local missing=() p
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    quietly "apt-get update" $sudo apt-get update -qq
+    quietly "installing ${missing[*]}" env DEBIAN_FRONTEND=noninteractive \
+        $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+cache_key() {
+    {
+        sha256sum "$0" "$toolchain"
+        x86_64-w64-mingw32-g++-posix --version | head -n 1
+        dpkg-query -W -f='${Version}\n' googletest libz-mingw-w64-dev
+    } | sha256sum | cut -d' ' -f1
+}
+
+# Debian's sources through a private apt configuration, so that the machine's own apt
+# sources stay as they are (and apt-get update elsewhere does not fetch source indexes).
+fetch_sources() {
+    local apt_dir=$cache/apt
+    mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/parts"
+    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror bookworm main" \
+        >"$apt_dir/sources.list"
+    local apt_opts=(
+        -o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/parts"
+        -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
+        -o "APT::Sandbox::User=root"
+    )
+    quietly "apt-get update (sources)" apt-get "${apt_opts[@]}" update -qq
+    (cd "$1" && quietly "apt-get source" apt-get "${apt_opts[@]}" source -qq libjpeg-turbo libpng1.6)
+}
+
+configure_cross() {
+    local source=$1 build=$2
+    shift 2
+    quietly "configuring $(basename "$source")" cmake -S "$source" -B "$build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DPIVLEN_MINGW_DEPS="$prefix" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@"
+}
+
+# Only the static library and its headers: the command-line tools are not needed.
+build_libjpeg() {
+    local source build=$1/jpeg-build
+    source=$(find "$1" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n 1)
+    configure_cross "$source" "$build" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
+        -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
+    quietly "building libjpeg" cmake --build "$build" --target jpeg-static
+    install -D -m 644 "$build/libjpeg.a" "$prefix/lib/libjpeg.a"
+    install -m 644 -t "$prefix/include" "$source/jpeglib.h" "$source/jmorecfg.h" \
+        "$source/jerror.h" "$source/jpegint.h" "$build/jconfig.h"
+    # jconfig.h leaves out its boolean typedef once windows.h has declared one, but a reader
+    # that wraps jpeglib.h in a namespace needs it there too: declare it always (the same
+    # type windows.h uses; C++ and C11 accept the repeated identical typedef).
+    local guard='#ifndef __RPCNDR_H__'
+    grep -q "^$guard" "$prefix/include/jconfig.h" || {
+        echo "setup-windows: jconfig.h has no boolean guard to lift" >&2
+        exit 1
+    }
+    sed -i "s|^$guard.*|#if 1 /* boolean is declared even after windows.h */|" "$prefix/include/jconfig.h"
+}
+
+build_libpng() {
+    local source build=$1/png-build
+    source=$(find "$1" -maxdepth 1 -type d -name 'libpng1.6-*' | head -n 1)
+    configure_cross "$source" "$build" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+        -DPNG_EXECUTABLES=OFF -DZLIB_USE_STATIC_LIBS=ON
+    quietly "building libpng" cmake --build "$build"
+    quietly "installing libpng" cmake --install "$build"
+}
+
+build_googletest() {
+    local build=$1/gtest-build
+    configure_cross /usr/src/googletest "$build" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON \
+        -Dgtest_disable_pthreads=ON
+    quietly "building googletest" cmake --build "$build"
+    quietly "installing googletest" cmake --install "$build"
+}
+
+build_dependencies() {
+    local key work
+    key=$(cache_key)
+    [ -f "$prefix/.pivlen-key" ] && [ "$(cat "$prefix/.pivlen-key")" = "$key" ] && return 0
+    rm -rf "$prefix"
+    mkdir -p "$prefix/include" "$prefix/lib"
+    work=$(mktemp -d "$cache/work.XXXXXX")
+    fetch_sources "$work"
+    build_libjpeg "$work"
+    build_libpng "$work"
+    build_googletest "$work"
+    rm -rf "$work"
+    echo "$key" >"$prefix/.pivlen-key"
+}
+
+mkdir -p "$cache"
+install_packages
+build_dependencies
