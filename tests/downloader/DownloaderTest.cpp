@@ -483,6 +483,15 @@ TEST(Downloader, AcknowledgedModeWaitsForThePedalAndEndsOnAMissingAnswer)
     }
 }
 
+TEST(Downloader, AnEmptyImageFailsWithoutSendingAnything)
+{
+    Harness h(0);
+    h.update();
+    ASSERT_TRUE(h.runToEnd());
+    EXPECT_TRUE(h.link.sent().empty());
+    EXPECT_EQ(h.controller.statuses(), std::vector<int>{1});
+}
+
 TEST(Downloader, AFailedUpdateLeavesNothingForTheNextOne)
 {
     Options options;

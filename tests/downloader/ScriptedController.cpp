@@ -102,6 +102,8 @@ juce::StringArray ScriptedController::numbers() const
 
 std::vector<Bytes> makeImage(int packages)
 {
+    if (packages <= 0)
+        return {};
     const auto header = midi::sysex::header(0x12, 0x34);
     auto message = [&](juce::uint8 command, juce::uint8 parameter, int block)
     {

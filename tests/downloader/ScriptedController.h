@@ -53,7 +53,8 @@ private:
     std::atomic<int> delivered{0};
 };
 
-/** A small image shaped like the pedal's: StartUpdate, data blocks, EndOfData. */
+/** A small image shaped like the pedal's: StartUpdate, data blocks, EndOfData; no
+    messages at all for 0. */
 std::vector<Bytes> makeImage(int packages);
 
 /** The pedal's NumberReply as the link stores it (no 0xF0/0xF7), number form. */
