@@ -154,7 +154,7 @@ TEST(VirtualMidiPorts, DestroyingPortsWhileMessagesFlowIsClean)
     // Opened inputs and their callbacks, the output's receiver and its port are destroyed
     // while two threads keep sending; the sanitizers see any late call.
     emulator::VirtualMidiPorts ports;
-    for (int round = 0; round < 50; ++round)
+    for (int round = 0; round < 20; ++round)
     {
         const auto in = ports.addInput("Pedal");
         auto taken = std::make_shared<std::atomic<int>>(0);

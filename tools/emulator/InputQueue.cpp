@@ -22,7 +22,9 @@ bool InputQueue::pop(juce::MidiMessage& message)
     changed.wait(guard, [this] { return closed || !messages.empty(); });
     if (closed)
         return false;
-    message = std::move(messages.front());
+    // Copied, not moved: JUCE 7.0.5's move assignment of a MidiMessage drops the heap storage
+    // of the message it overwrites (every SysEx longer than eight bytes) without freeing it.
+    message = messages.front();
     messages.pop_front();
     busy = true;
     return true;
