@@ -11,9 +11,16 @@ target_link_libraries(juce_modules
         juce::juce_graphics
         juce::juce_gui_basics
         juce::juce_audio_basics
-        juce::juce_audio_devices
-    PUBLIC
-        juce::juce_recommended_config_flags)
+        juce::juce_audio_devices)
+
+# JUCE's recommended flags build Debug with -g -O0. With MinGW that makes every inline
+# function a section of its own and the GNU linker, the only one Debian's MinGW compiler
+# drives, then needs many minutes for each executable; the Windows build therefore takes
+# its Debug flags (light optimisation, no debug information, assertions still on) from
+# the windows preset alone.
+if(NOT MINGW)
+    target_link_libraries(juce_modules PUBLIC juce::juce_recommended_config_flags)
+endif()
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     target_link_libraries(juce_modules PRIVATE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
