@@ -21,7 +21,7 @@ packages=(
     gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     mingw-w64-x86-64-dev libz-mingw-w64-dev
     wine wine64
-    xvfb xauth imagemagick
+    xvfb xauth x11-utils imagemagick
 )
 
 log=$(mktemp)
