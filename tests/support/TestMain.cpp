@@ -27,6 +27,7 @@ public:
         for (auto& s : storage)
             argv.push_back(s.data());
         int argc = (int)argv.size();
+        argv.push_back(nullptr); // argv[argc] must be null, as for main()
 
         testing::InitGoogleTest(&argc, argv.data());
         setApplicationReturnValue(RUN_ALL_TESTS());
