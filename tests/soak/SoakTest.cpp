@@ -1,0 +1,190 @@
+// Many complete updates against the emulated pedal, each with faults drawn from a seed: the
+// updater's verdict must agree with what the pedal really holds, every run must end within
+// a bound worked out from the timing, and nothing may crash.
+//   PIVLEN_SOAK_SEED=<n>   runs just that seed
+//   PIVLEN_SOAK_RUNS=<n>   number of runs (default 20), seeds PIVLEN_SOAK_FIRST_SEED (1) on
+#include "PedalTruth.h"
+#include "RunDraw.h"
+#include "UpdateRig.h"
+
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace soak
+{
+namespace
+{
+
+constexpr int defaultRuns = 20;
+
+/** The documented timing shrunk a hundredfold, except where the pedal's answer has to cross
+    threads within a time: the probe's pause and the polls of a request stay long enough that
+    a loaded machine does not turn a good update into a failed one. */
+midi::Timing soakTiming()
+{
+    auto timing = midi::Timing().scaled(0.01);
+    timing.probePauseMs = 50;
+    timing.pollMs = 10;
+    timing.requestPolls = 50;
+    timing.blockAckTimeoutMs = 100;
+    // Above the pedal's 1 ms block write: the same margin as the real 40 ms over 15 ms.
+    timing.dataPauseMs = 2;
+    timing.autoDataPauseMs = 2;
+    return timing;
+}
+
+emulator::PedalTimes soakPedalTimes()
+{
+    return emulator::PedalTimes().scaled(0.01);
+}
+
+/** The longest a run can take with this timing when every wait runs to its end, with room
+    for a loaded machine. */
+int runBoundMs(const midi::Timing& t, int packages)
+{
+    const int search = 2 * t.probePauseMs;
+    const int erase = juce::jmax(t.eraseTicks, t.ackEraseTicks) * t.erasePauseMs;
+    const int data =
+        packages * (juce::jmax(t.dataPauseMs, t.autoDataPauseMs) + t.blockAckTimeoutMs);
+    const int request = t.requestPolls * t.pollMs;
+    const int reconnect =
+        2 * (t.reconnectPauseMs + t.reconnectAttempts * (t.reconnectPauseMs + t.probePauseMs));
+    const int readBack = t.readBackAttempts * (request + t.readBackPauseMs);
+    const int recheck = (t.readBackAttempts + 1) * (t.recheckPauseMs + request);
+    return 3 * (search + erase + data + reconnect + readBack + recheck) + 10000;
+}
+
+std::vector<juce::int64> soakSeeds()
+{
+    const auto only = juce::SystemStats::getEnvironmentVariable("PIVLEN_SOAK_SEED", {});
+    if (only.isNotEmpty())
+        return {only.getLargeIntValue()};
+
+    const int runs =
+        juce::SystemStats::getEnvironmentVariable("PIVLEN_SOAK_RUNS", juce::String(defaultRuns))
+            .getIntValue();
+    const auto first =
+        juce::SystemStats::getEnvironmentVariable("PIVLEN_SOAK_FIRST_SEED", "1").getLargeIntValue();
+    std::vector<juce::int64> seeds;
+    for (int i = 0; i < runs; ++i)
+        seeds.push_back(first + i);
+    return seeds;
+}
+
+/** Delivers everything queued so far, and what that posts in turn, a few hops deep. */
+void deliverQueued()
+{
+    for (int hop = 0; hop < 4; ++hop)
+    {
+        testsupport::Recorder<controller::ControllerIF> marker;
+        marker.sendMessage(new message::BaseMessage(99));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return marker.received.size() == 1; }));
+    }
+}
+
+struct Verdict
+{
+    bool ended = false;
+    bool started = false;
+    bool succeeded = false;
+    bool failed = false;
+    int exitCode = 0;
+};
+
+/** Drives one run as the user (or the automatic mode) would, up to the end. */
+Verdict drive(UpdateRig& rig, int boundMs)
+{
+    Verdict verdict;
+    rig.start();
+    if (!testsupport::pumpUntil([&] { return rig.deviceAnswered(); }, boundMs))
+        return verdict;
+    deliverQueued();
+
+    const bool automatic = rig.getOptions().autoUpdate;
+    if (!automatic && rig.updateEnabled())
+    {
+        rig.pressUpdate();
+        deliverQueued();
+    }
+    verdict.started = rig.worker().getState() != downloader::Downloader::Idle;
+
+    const auto finished = [&]
+    { return automatic ? rig.quitRequested() : rig.succeededShown() || rig.failedShown(); };
+    verdict.ended = !verdict.started || testsupport::pumpUntil(finished, boundMs);
+    verdict.succeeded = rig.succeededShown();
+    verdict.failed = rig.failedShown();
+    verdict.exitCode = rig.exitCode();
+
+    // The user closes the window; an automatic run has closed it already.
+    if (!rig.quitRequested())
+        rig.close();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return rig.quitRequested(); }));
+    return verdict;
+}
+
+/** Checks one run; returns its outcome for the tally: 0 confirmed, 1 failed, 2 no start. */
+int checkRun(const RunDraw& draw, const FirmwareBaseClass& image)
+{
+    const auto timing = soakTiming();
+    UpdateRig::Options options;
+    options.timing = timing;
+    options.pedal = draw.pedal;
+    options.autoUpdate = draw.autoUpdate;
+    options.waitForAcks = draw.waitForAcks;
+    UpdateRig rig(options);
+
+    const int boundMs = runBoundMs(timing, 458);
+    const auto verdict = drive(rig, boundMs);
+    const double deletionMs = rig.deleteParts();
+
+    const auto truth = PedalTruth::of(rig.pedal(), draw.pedal, image.getData(), image.getSize(),
+                                      image.getSvnNumber());
+    SCOPED_TRACE(truth.describe().toStdString());
+
+    EXPECT_TRUE(verdict.ended) << "no verdict within " << boundMs << " ms";
+    EXPECT_LT(deletionMs, timing.stopTimeoutMs) << "shut-down outlasted the worker's stop";
+    EXPECT_TRUE(truth.receivedImageInOrder);
+
+    const bool success = verdict.succeeded && verdict.exitCode == 0;
+    EXPECT_EQ(success, truth.holdsImage()) << "the verdict disagrees with the pedal";
+    if (verdict.started)
+    {
+        EXPECT_NE(verdict.succeeded, verdict.failed) << "one final text, and only one";
+        EXPECT_EQ(verdict.exitCode, verdict.succeeded ? 0 : -1);
+    }
+    else
+    {
+        EXPECT_FALSE(truth.startedUpdate) << "the pedal was written without an update";
+        EXPECT_FALSE(verdict.succeeded);
+    }
+    return !verdict.started ? 2 : success ? 0 : 1;
+}
+
+TEST(Soak, EveryVerdictAgreesWithThePedal)
+{
+    const FirmwareClass image;
+    const auto seeds = soakSeeds();
+    std::cout << "soak: " << seeds.size() << " runs from seed " << seeds.front() << std::endl;
+
+    int tally[3] = {};
+    for (const auto seed : seeds)
+    {
+        const auto draw = RunDraw::draw(seed, UpdateRig::imageMidiId(), image.getSvnNumber(),
+                                        soakPedalTimes(), soakTiming());
+        SCOPED_TRACE(draw.describe().toStdString());
+        ++tally[checkRun(draw, image)];
+        if (HasFailure())
+        {
+            std::cout << "soak: failed at " << draw.describe() << std::endl;
+            return;
+        }
+    }
+    std::cout << "soak: every verdict agreed with the pedal: " << tally[0] << " confirmed, "
+              << tally[1] << " failed, " << tally[2] << " not started" << std::endl;
+}
+
+} // namespace
+} // namespace soak
