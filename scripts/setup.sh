@@ -10,7 +10,7 @@ packages=(
     libasound2-dev libfreetype-dev libx11-dev libxext-dev libxinerama-dev
     libxrandr-dev libxcursor-dev libxcomposite-dev libfontconfig1-dev
     libpng-dev libjpeg-dev zlib1g-dev
-    xvfb xauth x11-apps imagemagick fonts-dejavu-core
+    xvfb xauth x11-apps imagemagick xdotool fonts-dejavu-core
     clang libclang-rt-14-dev
 )
 

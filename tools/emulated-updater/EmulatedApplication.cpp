@@ -1,0 +1,99 @@
+#include "tools/emulated-updater/EmulatedApplication.h"
+
+#include "midi/Midi.h"
+#include "midi/SysExProtocol.h"
+#include "model/FirmwareClass.h"
+
+#include <iostream>
+
+namespace emulated
+{
+
+namespace
+{
+
+/** The pedal id the model hands the worker: the two bytes after the manufacturer ID in the
+    image's first message, so the emulated pedal answers to exactly what the updater asks. */
+juce::uint16 imageMidiId(const FirmwareClass& image)
+{
+    constexpr int idHighIndex = 1 + (int)sizeof(midi::sysex::manufacturerId);
+    if (image.getData() == nullptr || image.getSize() <= idHighIndex + 1)
+        return 0;
+    return (juce::uint16)((image.getData()[idHighIndex] << 8) | image.getData()[idHighIndex + 1]);
+}
+
+} // namespace
+
+EmulatedApplication::EmulatedApplication()
+    : settings(EmulationSettings::fromEnvironment())
+{
+}
+
+// The parts go first: the worker's thread and the link use the ports the pedal is on.
+EmulatedApplication::~EmulatedApplication()
+{
+    observer.reset();
+    deleteParts();
+    pedal.reset();
+}
+
+const juce::String EmulatedApplication::getApplicationName()
+{
+    return Application::getApplicationName() + " (emulated pedal)";
+}
+
+void EmulatedApplication::initialise(const juce::String& commandLineParameters)
+{
+    for (const auto& problem : settings.problems)
+        std::cerr << "Ignored: " << problem << std::endl;
+
+    observer = std::make_unique<PanelObserver>(writeLine);
+    observer->startWatching();
+    Application::initialise(commandLineParameters);
+}
+
+void EmulatedApplication::shutdown()
+{
+    // Called without initialise when another instance runs: there is nothing to report then.
+    if (observer != nullptr)
+    {
+        observer->check();
+        reportPedal();
+        if (settings.snapshotFile != juce::File() && !observer->saveSnapshot(settings.snapshotFile))
+            std::cerr << "Could not save " << settings.snapshotFile.getFullPathName() << std::endl;
+    }
+    Application::shutdown();
+}
+
+std::unique_ptr<midi::MidiIf> EmulatedApplication::createMidiLink(const midi::Timing& timing)
+{
+    if (settings.hasPedal())
+    {
+        const FirmwareClass image;
+        pedal = std::make_unique<emulator::PedalEmulator>(
+            ports, settings.pedalSettings(imageMidiId(image), image.getSvnNumber()));
+    }
+    return std::make_unique<midi::Midi>(std::make_unique<emulator::VirtualMidiPorts>(ports), false,
+                                        timing);
+}
+
+midi::Timing EmulatedApplication::getTiming() const
+{
+    return settings.timing();
+}
+
+void EmulatedApplication::writeLine(const juce::String& line)
+{
+    std::cout << line << std::endl;
+}
+
+void EmulatedApplication::reportPedal() const
+{
+    if (pedal == nullptr)
+        return;
+    writeLine("Emulated pedal: build " + juce::String(pedal->getInstalledNumber()) +
+              (pedal->isBootMode() ? ", boot mode" : ", normal mode") + ", " +
+              juce::String(pedal->getRestartCount()) + " restart(s)");
+}
+
+} // namespace emulated
