@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Takes screenshots of the updater at each stage of an update, as PNG files: the main window
+# with no device, ready, erasing, writing, after success and after a failure, and the help
+# window. The emulated edition plays the pedal; everything runs on a private virtual X
+# server, so nothing appears on the screen of the person running it.
+# Usage: scripts/screenshots.sh [output folder]   (default: build/screenshots)
+# Needs a build of the default preset (scripts/run.sh or scripts/test.sh makes one).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+program="build/default/tools/emulated-updater/PivlenEmulatedUpdater_artefacts/Debug/Pivlen Emulated Updater"
+
+# Where the panel's buttons are inside the main window (650 wide): see view/Updater.cpp.
+help_button=(593 17)
+update_button=(593 180)
+
+# Fast enough to be quick, slow enough that the erasing stage lasts a few seconds.
+export PIVLEN_EMULATED_TIME_SCALE=0.2
+wait_seconds=60
+
+if [ "${1:-}" != "--on-virtual-display" ]; then
+    out=$(realpath -m -- "${1:-build/screenshots}")
+    [ -x "$program" ] || {
+        echo "$program is missing: build the default preset first" >&2
+        exit 1
+    }
+    mkdir -p "$out"
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --on-virtual-display "$out"
+fi
+out=$2
+log=$(mktemp)
+child=
+trap 'stop_program; rm -f "$log"' EXIT
+
+start_program() {
+    : >"$log"
+    "$program" "$@" >"$log" 2>&1 &
+    child=$!
+}
+
+stop_program() {
+    if [ -n "$child" ]; then
+        kill "$child" 2>/dev/null || true
+        wait "$child" 2>/dev/null || true
+        child=
+    fi
+}
+
+# Waits until the program has printed exactly this line (it prints what its panel shows).
+wait_for_line() {
+    local deadline=$((SECONDS + wait_seconds))
+    until grep -qxF "$1" "$log"; do
+        if [ $SECONDS -ge $deadline ] || ! kill -0 "$child" 2>/dev/null; then
+            echo "never saw \"$1\"; the program printed:" >&2
+            cat "$log" >&2
+            exit 1
+        fi
+        sleep 0.05
+    done
+}
+
+window_titled() {
+    xdotool search --all --sync --onlyvisible --pid "$child" --name "^$1\$" | head -1
+}
+
+shoot() {
+    local window=$1 name=$2
+    # The line reaches the log before the window has been repainted: let the frame land.
+    sleep 0.5
+    import -window "$window" "$out/$name.png"
+    echo "wrote $out/$name.png"
+}
+
+click() {
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+}
+
+# No pedal attached.
+PIVLEN_EMULATED_PEDAL=absent start_program
+wait_for_line "Device: Not found"
+shoot "$(window_titled "Firmware Updater")" 1-no-device
+stop_program
+
+# A healthy pedal in boot mode: ready, help, erasing, writing, success.
+PIVLEN_EMULATED_PEDAL=boot start_program
+wait_for_line "Update button: enabled"
+main=$(window_titled "Firmware Updater")
+shoot "$main" 2-ready
+
+click "$main" "${help_button[@]}"
+help=$(window_titled "Firmware Update Help")
+shoot "$help" 7-help-window
+# This bare server has no window manager to close it with: take it off the screen.
+xdotool windowunmap --sync "$help"
+
+click "$main" "${update_button[@]}"
+wait_for_line "Status: Erasing old FW"
+shoot "$main" 3-erasing
+wait_for_line "Progress: 40%"
+shoot "$main" 4-writing
+wait_for_line "Status: Firmware upgrade successful"
+wait_for_line "Progress: 100%"
+shoot "$main" 5-success
+stop_program
+
+# A pedal that keeps reporting its old build number after the restart.
+PIVLEN_EMULATED_PEDAL=old-number start_program
+wait_for_line "Update button: enabled"
+main=$(window_titled "Firmware Updater")
+click "$main" "${update_button[@]}"
+wait_for_line "Status: Firmware upgrade failed. Please try again by closing FW Updater and then rerun"
+shoot "$main" 6-failure
+stop_program
