@@ -24,8 +24,23 @@ MainUI::MainUI(controller::ControllerIF* controllerToUse)
     setContentNonOwned(updater.get(), false);
     setVisible(true);
     centreWithSize(windowWidth, windowHeight);
-    setResizeLimits(windowWidth, windowHeight, windowWidth, windowHeight);
     setUsingNativeTitleBar(true);
+    holdPanelAtItsSize();
+}
+
+// The framework applies resize limits to the whole native window, its frame included, and
+// on Windows the title bar and borders of the native frame take part of that size. The
+// limits therefore add the frame to the panel's area, so that resizing keeps the panel at
+// its size instead of shrinking it by the frame. Where there is no frame this adds nothing.
+void MainUI::holdPanelAtItsSize()
+{
+    juce::BorderSize<int> frame;
+    if (auto* peer = getPeer())
+        if (const auto nativeFrame = peer->getFrameSizeIfPresent())
+            frame = *nativeFrame;
+    const int width = windowWidth + frame.getLeftAndRight();
+    const int height = windowHeight + frame.getTopAndBottom();
+    setResizeLimits(width, height, width, height);
 }
 
 // The help window goes first: while it lives its look-and-feel is the default, and the

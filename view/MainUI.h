@@ -25,6 +25,7 @@ public:
 
 private:
     void openHelpWindow(const juce::String& helpText);
+    void holdPanelAtItsSize();
 
     std::unique_ptr<Updater> updater;
     std::unique_ptr<HelpWindow> helpWindow;

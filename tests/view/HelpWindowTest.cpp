@@ -22,6 +22,13 @@ juce::Point<int> screenCentre()
     return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getCentre();
 }
 
+juce::Rectangle<int> withNativeFrame(juce::Component& window)
+{
+    if (const auto frame = window.getPeer()->getFrameSizeIfPresent())
+        return frame->addedTo(window.getBounds());
+    return window.getBounds();
+}
+
 TEST(HelpWindow, OpensCentredWithTitleSizeAndCloseButtonOnly)
 {
     view::HelpWindow window("First line\nSecond line");
@@ -64,9 +71,12 @@ TEST(HelpWindow, NarrowingRewrapsTheTextDownToTheMinimumSize)
     EXPECT_EQ(editor.getWidth(), 200);
     EXPECT_GT(editor.getTextHeight(), wideTextHeight);
 
+    // The minimum is the whole native window's, frame included: on Windows the title bar
+    // and borders leave a smaller content area; without a frame the two are the same.
     window.setBoundsConstrained(window.getBounds().withSize(50, 50));
-    EXPECT_EQ(window.getWidth(), 128);
-    EXPECT_EQ(window.getHeight(), 128);
+    const auto outer = withNativeFrame(window);
+    EXPECT_EQ(outer.getWidth(), 128);
+    EXPECT_EQ(outer.getHeight(), 128);
 }
 
 TEST(HelpWindow, CloseButtonHidesWithoutDeleting)

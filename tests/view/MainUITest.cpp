@@ -90,8 +90,11 @@ TEST_F(MainUITest, CannotBeResizedToAnotherSize)
     for (const auto size : {juce::Point<int>(900, 500), juce::Point<int>(300, 100)})
     {
         window->setBoundsConstrained(window->getBounds().withSize(size.x, size.y));
+        // With a native title bar the window's own bounds are its content area; the native
+        // frame (on Windows a title bar and borders) lies outside them.
         EXPECT_EQ(window->getWidth(), 650);
         EXPECT_EQ(window->getHeight(), 270);
+        EXPECT_EQ(panel().getBounds(), juce::Rectangle<int>(0, 0, 650, 270));
     }
 }
 
