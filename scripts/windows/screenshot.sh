@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
 # Takes a picture of the updater's main window as the Windows program draws it, under Wine
-# on a virtual X server (no pedal: the window shows that none was found).
+# on a virtual X server: the emulated edition updates its emulated pedal unattended (at a
+# fifth of the documented timing) and, just before it ends, saves a picture of its main
+# window's content (PIVLEN_EMULATED_SNAPSHOT) showing the result of the update.
+#
+# The picture is the program's own drawing of the window, not a capture of the X screen:
+# under Wine on a virtual X server the screen keeps the window's first paint and shows none
+# of the later updates.
 # Usage: scripts/windows/screenshot.sh [picture.png]
 #        (default build/windows/windows-main-window.png; needs the windows build:
 #        scripts/test-windows.sh, or cmake --build --preset windows)
@@ -8,29 +14,23 @@ set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 picture=$(realpath -m "${1:-$repo/build/windows/windows-main-window.png}")
-program=$(find "$repo/build/windows/app" -path '*PivlenUpdater_artefacts*' -name '*.exe' | head -n 1)
+program=$(find "$repo/build/windows/tools/emulated-updater" -path '*_artefacts*' -name '*.exe' |
+    head -n 1)
 if [ -z "$program" ]; then
-    echo "screenshot: no Windows updater in build/windows: build the windows preset first" >&2
+    echo "screenshot: no Windows emulated updater in build/windows: build the windows preset" >&2
     exit 1
 fi
 
-# Runs on the virtual display: starts the updater, waits for its window, takes the picture.
-shoot() {
-    local program=$1 picture=$2 wine_run=$3 updater
-    "$wine_run" "$program" >/dev/null 2>&1 &
-    updater=$!
-    for _ in $(seq 1 600); do
-        xwininfo -root -tree | grep -q '"Firmware Updater"' && break
-        sleep 0.1
-    done
-    sleep 2 # the window maps before the panel's first paint
-    import -window root "$picture"
-    kill "$updater"
-    wait "$updater" || true
-}
-export -f shoot
-
 mkdir -p "$(dirname "$picture")"
-xvfb-run -a -s "-screen 0 800x400x24" bash -c 'shoot "$@"' shoot "$program" "$picture" \
-    "$repo/scripts/windows/wine-run.sh"
+rm -f "$picture"
+# A Windows program takes Windows paths: Wine's drive Z: is the Unix root.
+PIVLEN_EMULATED_SNAPSHOT="Z:$(echo "$picture" | tr / '\\')" \
+PIVLEN_EMULATED_TIME_SCALE=${PIVLEN_EMULATED_TIME_SCALE:-0.2} \
+    xvfb-run -a -s "-screen 0 1024x768x24" "$repo/scripts/windows/wine-run.sh" "$program" \
+    --autoupdate | tail -n 3 || true
+
+if [ ! -s "$picture" ]; then
+    echo "screenshot: the program saved no picture" >&2
+    exit 1
+fi
 echo "$picture"
