@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 namespace soak
 {
@@ -32,6 +33,18 @@ int threadCount()
 #else
     return 0;
 #endif
+}
+
+/** ThreadSanitizer's runtime starts a thread of its own when the process starts its first
+    thread, and keeps it; one thread started and joined beforehand puts it in the baseline. */
+void startRuntimeHelperThreads()
+{
+    static const bool started = []
+    {
+        std::thread([] {}).join();
+        return true;
+    }();
+    juce::ignoreUnused(started);
 }
 
 bool threadIn(UpdateRig& rig, State state)
@@ -180,6 +193,7 @@ TEST_P(Shutdown, EndsInTimeWithoutThreadsOrAssertions)
         const auto seed = juce::Random::getSystemRandom().nextInt64();
         SCOPED_TRACE("seed " + juce::String(seed).toStdString());
         juce::Random random(seed);
+        startRuntimeHelperThreads();
         const int threadsBefore = threadCount();
         {
             const auto options = optionsFor(phase);
