@@ -1,0 +1,3 @@
+#include "MinimalWindowApplication.h"
+
+START_JUCE_APPLICATION(MinimalWindowApplication)
