@@ -2,7 +2,7 @@
 # Builds the updater for Windows (MinGW-w64 cross build, preset "windows") and runs its
 # tests under Wine: the same unit and end-to-end tests as on Linux, as Windows executables,
 # less those listed in scripts/windows/wine-exclusions.txt. Prints the time of each step.
-# Usage: scripts/test-windows.sh
+# Usage: scripts/test-windows.sh [more ctest arguments, e.g. -L view]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,6 +20,10 @@ timed() {
     echo "windows: $what took $((SECONDS - start)) s"
 }
 
+quietly() {
+    "$@" >/dev/null
+}
+
 # One ctest regex out of the exclusion list (a pattern a line; # starts a comment).
 excluded_tests() {
     sed -e 's/#.*//' -e 's/[[:space:]]*$//' -e '/^$/d' scripts/windows/wine-exclusions.txt |
@@ -31,10 +35,23 @@ prepare_wine() {
     scripts/windows/wine-run.sh cmd /c exit 0
 }
 
-timed "setup" scripts/setup-windows.sh
-timed "configure" cmake --preset windows >/dev/null
-timed "build" cmake --build --preset windows
-timed "wine prefix" run_display prepare_wine
+run_tests() {
+    timed "wine prefix" prepare_wine
+    local exclude
+    exclude=$(excluded_tests)
+    timed "tests" ctest --preset windows ${exclude:+--exclude-regex "$exclude"} "$@"
+}
 
-exclude=$(excluded_tests)
-timed "tests" run_display ctest --preset windows ${exclude:+--exclude-regex "$exclude"}
+export PIVLEN_WINEPREFIX=${PIVLEN_WINEPREFIX:-$HOME/.cache/pivlen-wine}
+
+# The part that needs the display runs in a second instance of this script on it.
+if [ "${1:-}" = "--tests-on-display" ]; then
+    shift
+    run_tests "$@"
+    exit
+fi
+
+timed "setup" scripts/setup-windows.sh
+timed "configure" quietly cmake --preset windows
+timed "build" cmake --build --preset windows
+run_display "$0" --tests-on-display "$@"
