@@ -20,3 +20,7 @@ build_and_test() {
 }
 
 build_and_test default
+
+# Every test again under AddressSanitizer and UndefinedBehaviorSanitizer, and the threaded
+# ones under ThreadSanitizer.
+scripts/sanitizers.sh
