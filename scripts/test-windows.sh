@@ -35,11 +35,28 @@ prepare_wine() {
     scripts/windows/wine-run.sh cmd /c exit 0
 }
 
+# Wine's server starts its service and desktop processes with the first program, and they
+# keep that program's output open as long as the server lives. Under ctest that program's
+# output is a pipe, so ctest waited for it to end until its time-out although the test had
+# passed. Hence one server for the whole run, whose service processes are started here with
+# their output going nowhere.
+with_one_wine_server() {
+    local status=0
+    export WINEPREFIX=$PIVLEN_WINEPREFIX
+    wineserver -w
+    wineserver -p </dev/null >/dev/null 2>&1
+    prepare_wine </dev/null >/dev/null 2>&1
+    "$@" || status=$?
+    wineserver -k || true
+    return $status
+}
+
 run_tests() {
     timed "wine prefix" prepare_wine
     local exclude
     exclude=$(excluded_tests)
-    timed "tests" ctest --preset windows ${exclude:+--exclude-regex "$exclude"} "$@"
+    timed "tests" with_one_wine_server \
+        ctest --preset windows ${exclude:+--exclude-regex "$exclude"} "$@"
 }
 
 export PIVLEN_WINEPREFIX=${PIVLEN_WINEPREFIX:-$HOME/.cache/pivlen-wine}
