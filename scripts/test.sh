@@ -24,3 +24,6 @@ build_and_test default
 # Every test again under AddressSanitizer and UndefinedBehaviorSanitizer, and the threaded
 # ones under ThreadSanitizer.
 scripts/sanitizers.sh
+
+# The Windows program: cross-built with MinGW-w64, its tests run under Wine.
+scripts/test-windows.sh
