@@ -68,7 +68,7 @@ void Model::onMessage(const message::BaseMessage& message)
         handOutNextPackage();
         break;
     case message::MidiIdRequest::typeId:
-        reply(new message::MidiIdResponse(readMidiId()));
+        reply(new message::MidiIdResponse(readMidiId(*firmware)));
         break;
     case message::SVNNumberRequest::typeId:
         reply(new message::SVNUpdate(imageSvnSource, firmwareNumberText()));
@@ -93,12 +93,12 @@ void Model::handOutNextPackage()
     ++nextPackageIndex;
 }
 
-juce::uint16 Model::readMidiId() const
+juce::uint16 Model::readMidiId(const FirmwareBaseClass& image)
 {
-    const auto* image = firmware->getData();
-    if (image == nullptr || firmware->getSize() <= midiIdLowIndex)
+    const auto* data = image.getData();
+    if (data == nullptr || image.getSize() <= midiIdLowIndex)
         return 0; // an image too short to carry an id names no device
-    return (juce::uint16)((image[midiIdHighIndex] << 8) | image[midiIdLowIndex]);
+    return (juce::uint16)((data[midiIdHighIndex] << 8) | data[midiIdLowIndex]);
 }
 
 juce::String Model::firmwareNumberText()

@@ -29,10 +29,13 @@ public:
     juce::String getHelpText() override;
     void rewind() override;
 
+    /** The pedal id an image is for: the two bytes after the manufacturer ID in its first
+        message, or 0 for an image too short to carry one. */
+    static juce::uint16 readMidiId(const FirmwareBaseClass& image);
+
 private:
     void reply(message::BaseMessage* answer);
     void handOutNextPackage();
-    juce::uint16 readMidiId() const;
     juce::String firmwareNumberText();
     int countPackages();
 

@@ -43,8 +43,7 @@ private:
 
 juce::uint16 UpdateRig::imageMidiId()
 {
-    const FirmwareClass image;
-    return (juce::uint16)((image.getData()[4] << 8) | image.getData()[5]);
+    return model::Model::readMidiId(FirmwareClass());
 }
 
 UpdateRig::UpdateRig(const Options& optionsToUse)

@@ -1,28 +1,13 @@
 #include "tools/emulated-updater/EmulatedApplication.h"
 
 #include "midi/Midi.h"
-#include "midi/SysExProtocol.h"
 #include "model/FirmwareClass.h"
+#include "model/Model.h"
 
 #include <iostream>
 
 namespace emulated
 {
-
-namespace
-{
-
-/** The pedal id the model hands the worker: the two bytes after the manufacturer ID in the
-    image's first message, so the emulated pedal answers to exactly what the updater asks. */
-juce::uint16 imageMidiId(const FirmwareClass& image)
-{
-    constexpr int idHighIndex = 1 + (int)sizeof(midi::sysex::manufacturerId);
-    if (image.getData() == nullptr || image.getSize() <= idHighIndex + 1)
-        return 0;
-    return (juce::uint16)((image.getData()[idHighIndex] << 8) | image.getData()[idHighIndex + 1]);
-}
-
-} // namespace
 
 EmulatedApplication::EmulatedApplication()
     : settings(EmulationSettings::fromEnvironment())
@@ -71,7 +56,7 @@ std::unique_ptr<midi::MidiIf> EmulatedApplication::createMidiLink(const midi::Ti
     {
         const FirmwareClass image;
         pedal = std::make_unique<emulator::PedalEmulator>(
-            ports, settings.pedalSettings(imageMidiId(image), image.getSvnNumber()));
+            ports, settings.pedalSettings(model::Model::readMidiId(image), image.getSvnNumber()));
     }
     return std::make_unique<midi::Midi>(std::make_unique<emulator::VirtualMidiPorts>(ports), false,
                                         timing);
