@@ -28,22 +28,6 @@
 namespace controller
 {
 
-namespace
-{
-
-constexpr int deviceSvnSource = 2;
-constexpr int imageSvnSource = 3;
-
-enum Status
-{
-    succeeded = 0,
-    failed = 1,
-    erasing = 2,
-    writing = 3
-};
-
-} // namespace
-
 Controller::Controller(QuitRequest requestQuitToUse)
     : requestQuit(std::move(requestQuitToUse))
 {
@@ -75,11 +59,6 @@ void Controller::setDownloader(downloader::DownloaderInterface* downloaderToUse)
 int Controller::getExitCode() const
 {
     return exitCode;
-}
-
-bool Controller::isBootPort(const juce::String& portName)
-{
-    return portName.containsIgnoreCase("boot");
 }
 
 void Controller::start(bool interactiveMode)
@@ -185,7 +164,7 @@ void Controller::onDeviceFound(const juce::String& portName)
     if (!interactive && !updateStarted)
     {
         // The model is still at its first package since construction: no rewind needed.
-        if (isBootPort(portName))
+        if (message::DeviceFound::isBootPort(portName))
         {
             updateStarted = true;
             deliver(downloader, new message::UpdateRequest());
@@ -193,7 +172,7 @@ void Controller::onDeviceFound(const juce::String& portName)
         return;
     }
 
-    if (isBootPort(portName))
+    if (message::DeviceFound::isBootPort(portName))
         deliver(view, new message::UpdateButtonEnable());
     else
         deliver(view, new message::UpdateButtonDisable());
@@ -203,21 +182,21 @@ void Controller::onUpdateStatus(int status)
 {
     switch (status)
     {
-    case succeeded:
+    case message::UpdateStatus::succeeded:
         deliver(view, new message::TextMessage("Firmware upgrade successful"));
         exitCode = 0;
         endAutomaticRun();
         break;
-    case failed:
+    case message::UpdateStatus::failed:
         deliver(view, new message::TextMessage("Firmware upgrade failed. Please try again by "
                                                "closing FW Updater and then rerun"));
         exitCode = -1;
         endAutomaticRun();
         break;
-    case erasing:
+    case message::UpdateStatus::erasing:
         deliver(view, new message::TextMessage("Erasing old FW"));
         break;
-    case writing:
+    case message::UpdateStatus::writing:
         deliver(view, new message::TextMessage("Updating to new FW"));
         break;
     default:
@@ -233,12 +212,12 @@ void Controller::endAutomaticRun()
 
 void Controller::onFirmwareNumber(int source, const juce::String& number)
 {
-    if (source == deviceSvnSource)
+    if (source == message::SVNUpdate::fromPedal)
     {
         deviceSvn = number;
         deviceSvnReceived = true;
     }
-    else if (source == imageSvnSource)
+    else if (source == message::SVNUpdate::fromImage)
     {
         imageSvn = number;
         imageSvnReceived = true;
@@ -255,7 +234,7 @@ void Controller::onFirmwareNumber(int source, const juce::String& number)
     }
 
     deliver(this, new message::ProgressUpdate(1.0));
-    deliver(this, new message::UpdateStatus(succeeded));
+    deliver(this, new message::UpdateStatus(message::UpdateStatus::succeeded));
 }
 
 void Controller::close()

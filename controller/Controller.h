@@ -50,7 +50,6 @@ public:
 
 private:
     static void askApplicationToQuit();
-    static bool isBootPort(const juce::String& portName);
 
     void deliver(message::Listener* target, message::BaseMessage* message);
     void passOn(message::Listener* target, const message::BaseMessage& message);

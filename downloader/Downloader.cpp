@@ -20,11 +20,6 @@ namespace downloader
 
 namespace
 {
-constexpr int statusFailed = 1;
-constexpr int statusErasing = 2;
-constexpr int statusWriting = 3;
-constexpr int sourcePedal = 2;
-
 constexpr double eraseProgressStep = 0.0025;
 constexpr double acknowledgedEraseProgressStep = 0.001;
 constexpr double failedReconnectProgressStep = 0.05;
@@ -164,7 +159,7 @@ void Downloader::recheckFirmwareNumber()
     {
         if (retriesLeft <= 0)
         {
-            postStatus(statusFailed);
+            postStatus(message::UpdateStatus::failed);
             return;
         }
         --retriesLeft;
@@ -229,7 +224,7 @@ bool Downloader::sendStartPackage()
 
 bool Downloader::erasePass()
 {
-    postStatus(statusErasing);
+    postStatus(message::UpdateStatus::erasing);
     return waitForAcks ? acknowledgedErasePass() : timedErasePass();
 }
 
@@ -237,7 +232,7 @@ bool Downloader::timedErasePass()
 {
     if (eraseTicks >= timing.eraseTicks)
     {
-        postStatus(statusWriting);
+        postStatus(message::UpdateStatus::writing);
         state = SendData;
         return true;
     }
@@ -256,7 +251,7 @@ bool Downloader::acknowledgedErasePass()
     }
     if (eraseDone)
     {
-        postStatus(statusWriting);
+        postStatus(message::UpdateStatus::writing);
         state = SendData;
         return true;
     }
@@ -325,7 +320,7 @@ bool Downloader::reconnectPhase()
         if (--retriesLeft <= 0)
         {
             const bool progressFull = stepProgress();
-            postStatus(statusFailed);
+            postStatus(message::UpdateStatus::failed);
             // Below a full bar the next pass starts the whole phase over.
             return !progressFull;
         }
@@ -388,7 +383,7 @@ bool Downloader::readFirmwareNumber()
     if (!number)
         return false;
 
-    controller->sendMessage(new message::SVNUpdate(sourcePedal, *number));
+    controller->sendMessage(new message::SVNUpdate(message::SVNUpdate::fromPedal, *number));
     return true;
 }
 
@@ -449,7 +444,7 @@ bool Downloader::fail()
 {
     // A shut-down is not a failed update: nothing is reported then.
     if (!threadShouldExit())
-        postStatus(statusFailed);
+        postStatus(message::UpdateStatus::failed);
     return false;
 }
 

@@ -5,11 +5,19 @@
 namespace message
 {
 
-/** Carries a firmware build number as decimal text: source 2 from the pedal, 3 from the image. */
+/** Carries a firmware build number as decimal text, and where it was read (Source). */
 class SVNUpdate final : public BaseMessage
 {
 public:
     static constexpr int typeId = 16;
+
+    enum Source
+    {
+        /** Read back from the pedal after an update. */
+        fromPedal = 2,
+        /** The embedded image's, from the model. */
+        fromImage = 3
+    };
 
     SVNUpdate(int source, const juce::String& number);
 

@@ -21,7 +21,6 @@ namespace model
 namespace
 {
 
-constexpr int imageSvnSource = 3;
 constexpr int midiIdHighIndex = 4;
 constexpr int midiIdLowIndex = 5;
 
@@ -71,7 +70,7 @@ void Model::onMessage(const message::BaseMessage& message)
         reply(new message::MidiIdResponse(readMidiId(*firmware)));
         break;
     case message::SVNNumberRequest::typeId:
-        reply(new message::SVNUpdate(imageSvnSource, firmwareNumberText()));
+        reply(new message::SVNUpdate(message::SVNUpdate::fromImage, firmwareNumberText()));
         break;
     default:
         break;

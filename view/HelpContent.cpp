@@ -1,11 +1,12 @@
 #include "view/HelpContent.h"
 
+#include "lookandfeel/zt_LookAndFeel.h"
+
 namespace view
 {
 
 namespace
 {
-const juce::Colour helpBackground{0xff0e222c};
 const juce::Colour helpText{0xffe2e2e2};
 } // namespace
 
@@ -13,7 +14,8 @@ HelpContent::HelpContent(juce::String text)
 {
     editor = std::make_unique<juce::TextEditor>(juce::String(), juce::juce_wchar(0));
     addAndMakeVisible(*editor);
-    editor->setColour(juce::TextEditor::backgroundColourId, helpBackground);
+    editor->setColour(juce::TextEditor::backgroundColourId,
+                      juce::Colour(zt_LookAndFeel::Palette::darkBackground));
     editor->setColour(juce::TextEditor::textColourId, helpText);
     editor->setMultiLine(true, true);
     editor->setReadOnly(true);

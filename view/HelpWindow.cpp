@@ -1,16 +1,13 @@
 #include "view/HelpWindow.h"
 
+#include "lookandfeel/zt_LookAndFeel.h"
+
 namespace view
 {
 
-namespace
-{
-const juce::Colour windowBackground{0xff0e222c};
-} // namespace
-
 HelpWindow::HelpWindow(juce::String helpText)
-    : juce::DocumentWindow(juce::String(), windowBackground, juce::DocumentWindow::closeButton,
-                           true)
+    : juce::DocumentWindow(juce::String(), juce::Colour(zt_LookAndFeel::Palette::darkBackground),
+                           juce::DocumentWindow::closeButton, true)
 {
     content = std::make_unique<HelpContent>(std::move(helpText));
     setResizable(true, false);

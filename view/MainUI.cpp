@@ -1,5 +1,6 @@
 #include "view/MainUI.h"
 
+#include "lookandfeel/zt_LookAndFeel.h"
 #include "message/CloseRequest.h"
 #include "message/HelpResponse.h"
 
@@ -10,13 +11,13 @@ namespace
 {
 constexpr int windowWidth = 650;
 constexpr int windowHeight = 270;
-const juce::Colour windowBackground{0xff0e222c};
 } // namespace
 
 MainUI::MainUI(controller::ControllerIF* controllerToUse)
     : ViewInterface(controllerToUse)
-    , juce::DocumentWindow("Firmware Updater", windowBackground, juce::DocumentWindow::closeButton,
-                           true)
+    , juce::DocumentWindow("Firmware Updater",
+                           juce::Colour(zt_LookAndFeel::Palette::darkBackground),
+                           juce::DocumentWindow::closeButton, true)
 {
     updater = std::make_unique<Updater>(controllerToUse);
     setResizable(true, false);

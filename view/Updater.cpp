@@ -147,7 +147,7 @@ void Updater::onMessage(const message::BaseMessage& message)
 void Updater::showDevice(const juce::String& portName)
 {
     deviceLabel->setText("Device: " + portName, juce::dontSendNotification);
-    if (!portName.containsIgnoreCase("boot"))
+    if (!message::DeviceFound::isBootPort(portName))
         showStatus("Device is not in boot mode");
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/FirmwareClass.h"
 #include "tools/emulator/PedalTimes.h"
 
 #include <juce_core/juce_core.h>
@@ -36,7 +37,7 @@ struct PedalSettings
     juce::uint16 midiId = 0;
     juce::int32 installedNumber = 268500000;
     /** The build a good update installs (the embedded image's). */
-    juce::int32 newNumber = 268502092;
+    juce::int32 newNumber = FirmwareClass().getSvnNumber();
     bool bootMode = true;
     juce::String bootPortName = "Pivlen boot";
     juce::String normalPortName = "Pivlen";
