@@ -1,7 +1,6 @@
 #include "app/Application.h"
 
 #include "midi/JuceMidiPorts.h"
-#include "midi/Midi.h"
 
 Application::Application() = default;
 
@@ -20,9 +19,9 @@ void Application::deleteParts()
     controller.reset();
 }
 
-std::unique_ptr<midi::MidiIf> Application::createMidiLink(const midi::Timing& timing)
+std::unique_ptr<midi::MidiPorts> Application::createMidiPorts()
 {
-    return std::make_unique<midi::Midi>(std::make_unique<midi::JuceMidiPorts>(), false, timing);
+    return std::make_unique<midi::JuceMidiPorts>();
 }
 
 midi::Timing Application::getTiming() const
@@ -52,33 +51,27 @@ bool Application::moreThanOneInstanceAllowed()
 
 void Application::initialise(const juce::String& commandLineParameters)
 {
-    const bool automaticMode = isAutomaticMode(commandLineParameters);
-    createParts(automaticMode);
-    attachParts();
-    controller->start(!automaticMode);
+    const app::PartFactory factory(isAutomaticMode(commandLineParameters)
+                                       ? app::PartFactory::Mode::automatic
+                                       : app::PartFactory::Mode::interactive,
+                                   getTiming());
+    createParts(factory);
+    factory.start(*controller);
 
     // The whole run happens in here; the loop returns once a quit has been requested, and the
     // framework then goes straight to shutdown.
     juce::MessageManager::getInstance()->runDispatchLoop();
 }
 
-void Application::createParts(bool automaticMode)
+void Application::createParts(const app::PartFactory& factory)
 {
-    const auto timing = getTiming();
-    firmware = std::make_unique<FirmwareClass>();
-    controller = std::make_unique<controller::Controller>();
-    mainUI = std::make_unique<view::MainUI>(controller.get());
-    model = std::make_unique<model::Model>(controller.get(), firmware.get(), true);
-    midi = createMidiLink(timing);
-    downloader = std::make_unique<downloader::Downloader>(
-        controller.get(), midi.get(), automaticMode, false, false, true, timing);
-}
-
-void Application::attachParts()
-{
-    controller->setModel(model.get());
-    controller->setView(mainUI.get());
-    controller->setDownloader(downloader.get());
+    firmware = app::PartFactory::createFirmware();
+    controller = app::PartFactory::createController();
+    mainUI = app::PartFactory::createMainWindow(controller.get());
+    model = factory.createModel(controller.get(), firmware.get());
+    midi = factory.createLink(createMidiPorts());
+    downloader = factory.createWorker(controller.get(), midi.get());
+    app::PartFactory::attach(*controller, model.get(), mainUI.get(), downloader.get());
 }
 
 void Application::shutdown()

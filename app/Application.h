@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/PartFactory.h"
 #include "controller/Controller.h"
 #include "downloader/Downloader.h"
 #include "midi/MidiIf.h"
+#include "midi/MidiPorts.h"
 #include "midi/Timing.h"
 #include "model/FirmwareClass.h"
 #include "model/Model.h"
@@ -35,8 +37,11 @@ public:
                             int lineNumber) override;
 
 protected:
-    /** The link to the pedal, on the computer's MIDI ports. */
-    virtual std::unique_ptr<midi::MidiIf> createMidiLink(const midi::Timing& timing);
+    // Test seam: the emulated edition (tools/emulated-updater) overrides these two to run the
+    // same parts, wired the same way, against an emulated pedal.
+
+    /** The ports the link looks for the pedal on: the computer's MIDI ports. */
+    virtual std::unique_ptr<midi::MidiPorts> createMidiPorts();
 
     /** The timing of the link, the worker and the shut-down: the pedal's documented values. */
     virtual midi::Timing getTiming() const;
@@ -47,8 +52,7 @@ protected:
     void deleteParts();
 
 private:
-    void createParts(bool automaticMode);
-    void attachParts();
+    void createParts(const app::PartFactory& factory);
 
     // The parts, declared in this order so that they are deleted in reverse: whatever holds
     // a pointer to a part is deleted before it.

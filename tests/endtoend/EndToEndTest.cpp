@@ -1,5 +1,3 @@
-#include "UpdateRig.h"
-
 #include "message/DeviceFound.h"
 #include "message/DeviceNotFound.h"
 #include "message/ProgressUpdate.h"
@@ -7,6 +5,7 @@
 #include "message/UpdateButtonEnable.h"
 #include "midi/SysExProtocol.h"
 #include "support/MessageLoop.h"
+#include "support/UpdateRig.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +22,8 @@ void PrintTo(const StringArray& strings, std::ostream* out)
 } // namespace juce
 
 using emulator::PedalSettings;
-using endtoend::Bytes;
-using endtoend::UpdateRig;
+using testsupport::UpdateRig;
+using Bytes = UpdateRig::Bytes;
 namespace sysex = midi::sysex;
 
 namespace
@@ -123,6 +122,12 @@ TEST(EndToEnd, UpdatesThePedalWithTheWholeImage)
         SCOPED_TRACE(automatic ? "automatic" : "interactive");
         UpdateRig::Options options;
         options.automatic = automatic;
+        // The mode's own pause is the longer one, so that a run paced as in the other mode
+        // shows in the gaps the pedal sees.
+        auto& ownPause = automatic ? options.timing.autoDataPauseMs : options.timing.dataPauseMs;
+        auto& otherPause = automatic ? options.timing.dataPauseMs : options.timing.autoDataPauseMs;
+        ownPause = 4;
+        otherPause = 1;
         UpdateRig rig(options);
         startUpdate(rig);
         ASSERT_TRUE(rig.runToVerdict());
@@ -148,14 +153,25 @@ TEST(EndToEnd, UpdatesThePedalWithTheWholeImage)
         }
         EXPECT_EQ(pedal.getLostCount(), 0);
         EXPECT_EQ(pedal.getInstalledNumber(), imageNumber);
+
+        // The probe and the read of the number, all in the short form: 8 bytes on the wire.
+        EXPECT_GE(received(pedal, sysex::probe), 2) << "before the update and after the restart";
+        EXPECT_EQ(received(pedal, sysex::readNumber), 1);
+        for (const auto& m : pedal.getReceived())
+        {
+            if (commandOf(m.bytes) == sysex::probe || commandOf(m.bytes) == sysex::readNumber)
+            {
+                EXPECT_EQ(m.bytes.size(), 8) << "command " << (int)commandOf(m.bytes);
+            }
+        }
         EXPECT_FALSE(pedal.isBootMode());
 
-        // The pacing the pedal saw.
-        const auto& timing = rig.getOptions().timing;
-        const auto pause =
-            std::chrono::milliseconds(automatic ? timing.autoDataPauseMs : timing.dataPauseMs);
+        // The pacing the pedal saw: the mode's pause after every data message.
+        const auto pause = std::chrono::milliseconds(ownPause);
+        int shortGaps = 0;
         for (size_t i = 2; i < traffic.size(); ++i)
-            EXPECT_GE(traffic[i].arrival - traffic[i - 1].arrival, pause) << "before message " << i;
+            shortGaps += traffic[i].arrival - traffic[i - 1].arrival < pause ? 1 : 0;
+        EXPECT_EQ(shortGaps, 0) << "data messages sent less than " << ownPause << " ms apart";
 
         // The view: texts and a rising bar ending at 1.0 before the success text.
         EXPECT_EQ(distinctTexts(rig), expectedTexts(automatic, {erasing, writing, succeeded}));
@@ -206,8 +222,8 @@ TEST(EndToEnd, WithoutAPedalInBootModeNothingIsSent)
         EXPECT_EQ(rig.lastPortName(), c.pedal ? "Pivlen" : "");
         EXPECT_EQ(rig.viewCount(message::UpdateButtonEnable::typeId), 0);
         EXPECT_TRUE(rig.texts().isEmpty());
-        EXPECT_EQ(rig.worker()->getState(), downloader::Downloader::Idle);
-        EXPECT_FALSE(rig.worker()->isThreadRunning());
+        EXPECT_EQ(rig.worker().getState(), downloader::Downloader::Idle);
+        EXPECT_FALSE(rig.worker().isThreadRunning());
         if (c.pedal)
         {
             EXPECT_EQ(rig.pedal().getReceived().size(), 1u) << "only the probe";
@@ -219,7 +235,8 @@ TEST(EndToEnd, WithoutAPedalInBootModeNothingIsSent)
 
 TEST(EndToEnd, EveryFaultEndsWithItsTextExitCodeAndState)
 {
-    const double lastDataProgress = (457.0 / 458.0 * 90.0 + 10.0) / 100.0;
+    // After the image's last data message, and a reconnect phase that ran out.
+    const double progressAfterFailedReconnect = 1.048034934;
     auto pedalWith = [](auto change)
     {
         auto settings = UpdateRig::healthyPedal();
@@ -250,7 +267,7 @@ TEST(EndToEnd, EveryFaultEndsWithItsTextExitCodeAndState)
          [&](UpdateRig& rig)
          {
              EXPECT_EQ(searchesAfterRestart(rig), 30);
-             EXPECT_NEAR(rig.progress().back(), lastDataProgress + 0.05, 1e-9);
+             EXPECT_NEAR(rig.progress().back(), progressAfterFailedReconnect, 1e-9);
              EXPECT_FALSE(rig.pedal().isPresent());
          }},
         {"back on the last search",
@@ -398,7 +415,7 @@ TEST(EndToEnd, EveryFaultEndsWithItsTextExitCodeAndState)
         SCOPED_TRACE(fault.name);
         UpdateRig::Options options;
         options.automatic = fault.automatic;
-        options.waitForAcks = fault.waitForAcks;
+        options.acknowledged = fault.waitForAcks;
         options.pedal = fault.pedal;
         UpdateRig rig(options);
         if (fault.arrange)
@@ -411,63 +428,5 @@ TEST(EndToEnd, EveryFaultEndsWithItsTextExitCodeAndState)
         EXPECT_EQ(rig.quitRequests(), fault.automatic ? 1 : 0);
         fault.endState(rig);
         EXPECT_FALSE(rig.observedLink().usedByTwoThreadsAtOnce());
-    }
-}
-
-TEST(EndToEnd, DeletingTheWorkerEndsTheUpdateAtOnceInEveryPhase)
-{
-    // The phase's wait is made far longer than the destructor waits for the thread: only a
-    // wait that ends on the stop request lets it end in time, without a forced kill.
-    const midi::Timing documented;
-    const int longWaitMs = 10 * documented.stopTimeoutMs;
-    struct Phase
-    {
-        const char* name;
-        bool waitForAcks;
-        int midi::Timing::*wait;
-        std::function<void(PedalSettings&)> pedal;
-        std::function<bool(UpdateRig&)> reached;
-    };
-    const auto healthy = [](PedalSettings&) {};
-    const Phase phases[] = {
-        {"erasing", false, &midi::Timing::erasePauseMs, healthy,
-         [](UpdateRig& rig) { return rig.texts().contains(erasing); }},
-        {"sending data", false, &midi::Timing::dataPauseMs, healthy,
-         [](UpdateRig& rig) { return imageTraffic(rig.pedal()).size() > 1; }},
-        {"waiting for the restart", false, &midi::Timing::reconnectPauseMs, healthy,
-         [](UpdateRig& rig) { return rig.observedLink().closes() > 0; }},
-        {"reading back", false, &midi::Timing::readBackPauseMs,
-         [](PedalSettings& p) { p.unansweredReads = PedalSettings::always; },
-         [](UpdateRig& rig) { return received(rig.pedal(), sysex::readNumber) > 0; }},
-        {"waiting for the erase to be done", true, &midi::Timing::erasePauseMs,
-         [](PedalSettings& p)
-         {
-             p.acknowledged = true;
-             p.times.eraseMs = 100000;
-         },
-         [](UpdateRig& rig) { return rig.texts().contains(erasing); }},
-        {"waiting for an acknowledgement", true, &midi::Timing::blockAckTimeoutMs,
-         [](PedalSettings& p)
-         {
-             p.acknowledged = true;
-             p.missingAck = 2;
-         },
-         [](UpdateRig& rig) { return imageTraffic(rig.pedal()).size() > 2; }},
-    };
-
-    for (const auto& phase : phases)
-    {
-        SCOPED_TRACE(phase.name);
-        UpdateRig::Options options;
-        options.waitForAcks = phase.waitForAcks;
-        options.timing.*phase.wait = longWaitMs;
-        phase.pedal(*options.pedal);
-        UpdateRig rig(options);
-        startUpdate(rig);
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return phase.reached(rig); }, longWaitMs));
-
-        EXPECT_LT(rig.deleteWorker(), documented.stopTimeoutMs);
-        rig.deliverPending();
-        EXPECT_FALSE(rig.texts().contains(failed)) << "a shut-down is no failed update";
     }
 }

@@ -1,11 +1,12 @@
 // Shut-down at a random moment of each phase of an update: deleting the parts in the
 // application's order ends within the worker's stop time, leaves no thread running and
 // raises no framework assertion (which fails the test through its output).
-#include "UpdateRig.h"
-
+//   PIVLEN_SHUTDOWN_SEED=<n>   replays the moment drawn from that seed (printed on failure)
+//                              in every phase, instead of drawing new ones
 #include "message/NextPackageResponse.h"
 #include "message/SVNUpdate.h"
 #include "support/MessageLoop.h"
+#include "support/UpdateRig.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,14 @@ namespace soak
 namespace
 {
 
+using testsupport::UpdateRig;
 using State = downloader::Downloader::State;
 using Settings = emulator::PedalSettings;
 
 constexpr int momentsPerPhase = 3;
 constexpr int phaseTimeoutMs = 60000;
-/** Moments are drawn from the start of a phase, at most this far in. */
+/** Moments are drawn from the start of a phase, at most this far in. Every phase lasts many
+    times longer, so that a loaded machine that notices the phase late still cuts inside it. */
 constexpr int latestMomentMs = 3000;
 constexpr int imageMessages = 458;
 
@@ -144,6 +147,9 @@ std::vector<Phase> phases()
             {
                 t.readBackPauseMs = documented.readBackPauseMs;
                 t.pollMs = documented.pollMs;
+                // Five reads last about 5 s; more make the phase outlast the latest moment
+                // by far.
+                t.readBackAttempts = 25;
             },
             [](auto& pedal) { pedal.unansweredReads = Settings::always; }),
         rechecking(),
@@ -153,11 +159,10 @@ std::vector<Phase> phases()
 UpdateRig::Options optionsFor(const Phase& phase)
 {
     UpdateRig::Options options;
+    options.automatic = true;
     options.timing = midi::Timing().scaled(0.05);
     phase.documentedPauses(options.timing);
-    options.pedal.midiId = UpdateRig::imageMidiId();
-    options.pedal.times = emulator::PedalTimes().scaled(0.05);
-    phase.fault(options.pedal);
+    phase.fault(*options.pedal);
     return options;
 }
 
@@ -181,6 +186,19 @@ void runToMoment(UpdateRig& rig, const Phase& phase, juce::Random& random)
                            phaseTimeoutMs);
 }
 
+/** The seeds of the moments to cut each phase at: the one given to replay, or new ones. */
+std::vector<juce::int64> momentSeeds()
+{
+    const auto only = juce::SystemStats::getEnvironmentVariable("PIVLEN_SHUTDOWN_SEED", {});
+    if (only.isNotEmpty())
+        return {only.getLargeIntValue()};
+
+    std::vector<juce::int64> seeds;
+    for (int i = 0; i < momentsPerPhase; ++i)
+        seeds.push_back(juce::Random::getSystemRandom().nextInt64());
+    return seeds;
+}
+
 class Shutdown : public ::testing::TestWithParam<Phase>
 {
 };
@@ -188,10 +206,9 @@ class Shutdown : public ::testing::TestWithParam<Phase>
 TEST_P(Shutdown, EndsInTimeWithoutThreadsOrAssertions)
 {
     const auto& phase = GetParam();
-    for (int moment = 0; moment < momentsPerPhase; ++moment)
+    for (const auto seed : momentSeeds())
     {
-        const auto seed = juce::Random::getSystemRandom().nextInt64();
-        SCOPED_TRACE("seed " + juce::String(seed).toStdString());
+        SCOPED_TRACE("PIVLEN_SHUTDOWN_SEED=" + juce::String(seed).toStdString());
         juce::Random random(seed);
         startRuntimeHelperThreads();
         const int threadsBefore = threadCount();

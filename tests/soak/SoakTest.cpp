@@ -5,9 +5,9 @@
 //   PIVLEN_SOAK_RUNS=<n>   number of runs (default 20), seeds PIVLEN_SOAK_FIRST_SEED (1) on
 #include "PedalTruth.h"
 #include "RunDraw.h"
-#include "UpdateRig.h"
 
 #include "support/MessageLoop.h"
+#include "support/UpdateRig.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,8 @@ namespace soak
 {
 namespace
 {
+
+using testsupport::UpdateRig;
 
 constexpr int defaultRuns = 20;
 
@@ -103,7 +105,7 @@ Verdict drive(UpdateRig& rig, int boundMs)
         return verdict;
     deliverQueued();
 
-    const bool automatic = rig.getOptions().autoUpdate;
+    const bool automatic = rig.getOptions().automatic;
     if (!automatic && rig.updateEnabled())
     {
         rig.pressUpdate();
@@ -132,8 +134,8 @@ int checkRun(const RunDraw& draw, const FirmwareBaseClass& image)
     UpdateRig::Options options;
     options.timing = timing;
     options.pedal = draw.pedal;
-    options.autoUpdate = draw.autoUpdate;
-    options.waitForAcks = draw.waitForAcks;
+    options.automatic = draw.autoUpdate;
+    options.acknowledged = draw.waitForAcks;
     UpdateRig rig(options);
 
     const int boundMs = runBoundMs(timing, 458);

@@ -1,6 +1,6 @@
-#include "ObservedLink.h"
+#include "support/ObservedLink.h"
 
-namespace endtoend
+namespace testsupport
 {
 
 /** Marks one call as inside the link for its whole duration. */
@@ -85,4 +85,4 @@ juce::uint8 ObservedLink::getMidiIdLow()
     return link->getMidiIdLow();
 }
 
-} // namespace endtoend
+} // namespace testsupport

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-namespace endtoend
+namespace testsupport
 {
 
 /** Passes every call on to the real link and watches them: counts the searches and closes,
@@ -45,4 +45,4 @@ private:
     std::atomic<bool> overlapped{false};
 };
 
-} // namespace endtoend
+} // namespace testsupport

@@ -1,16 +1,20 @@
-#include "UpdateRig.h"
+#include "support/UpdateRig.h"
 
+#include "message/CloseRequest.h"
 #include "message/DeviceFound.h"
 #include "message/DeviceNotFound.h"
 #include "message/ProgressUpdate.h"
 #include "message/TextMessage.h"
 #include "message/UpdateButtonDisable.h"
+#include "message/UpdateButtonEnable.h"
 #include "message/UpdateRequest.h"
-#include "midi/Midi.h"
+#include "midi/SysExProtocol.h"
 #include "support/MessageLoop.h"
 #include "tools/emulator/ImageMessages.h"
 
-namespace endtoend
+#include <algorithm>
+
+namespace testsupport
 {
 
 namespace
@@ -22,67 +26,80 @@ const juce::String UpdateRig::successText = "Firmware upgrade successful";
 const juce::String UpdateRig::failureText =
     "Firmware upgrade failed. Please try again by closing FW Updater and then rerun";
 
+/** The controller, with the window's close button pressed at a chosen moment. */
+class UpdateRig::ObservedController : public controller::Controller
+{
+public:
+    using Controller::Controller;
+
+    void onMessage(const message::BaseMessage& m) override
+    {
+        Controller::onMessage(m);
+        if (m.getType() == closeType && ++seen == closeCount)
+            sendMessage(new message::CloseRequest());
+    }
+
+    int closeType = -1;
+    int closeCount = 0;
+
+private:
+    int seen = 0;
+};
+
 emulator::PedalSettings UpdateRig::healthyPedal()
 {
     emulator::PedalSettings settings;
     settings.midiId = imageMidiId();
-    settings.newNumber = FirmwareClass().getSvnNumber();
     settings.times = settings.times.scaled(timeFactor);
     return settings;
 }
 
 juce::uint16 UpdateRig::imageMidiId()
 {
-    const FirmwareClass image;
-    return (juce::uint16)((image.getData()[4] << 8) | image.getData()[5]);
+    return model::Model::readMidiId(FirmwareClass());
+}
+
+app::PartFactory UpdateRig::factoryFor(const Options& options)
+{
+    auto wiring =
+        app::PartFactory::Wiring::of(options.automatic ? app::PartFactory::Mode::automatic
+                                                       : app::PartFactory::Mode::interactive);
+    if (options.acknowledged)
+        wiring.waitForAcks = true;
+    return app::PartFactory(wiring, options.timing);
 }
 
 UpdateRig::UpdateRig(Options optionsToUse)
     : options(std::move(optionsToUse))
+    , factory(factoryFor(options))
 {
     if (options.pedal)
         connectPedal(*options.pedal);
 
-    firmware = std::make_unique<FirmwareClass>();
-    controller = std::make_unique<controller::Controller>([this] { ++quits; });
+    firmware = app::PartFactory::createFirmware();
+    controller = app::PartFactory::createController<ObservedController>([this] { ++quits; });
     view = std::make_unique<RecordingView>(controller.get());
-    model = std::make_unique<model::Model>(controller.get(), firmware.get(), true);
-    link = std::make_unique<ObservedLink>(std::make_unique<midi::Midi>(
-        std::make_unique<emulator::VirtualMidiPorts>(ports), false, options.timing));
-    downloader =
-        std::make_unique<downloader::Downloader>(controller.get(), link.get(), options.automatic,
-                                                 options.waitForAcks, false, true, options.timing);
-
-    controller->setModel(model.get());
-    controller->setView(view.get());
-    controller->setDownloader(downloader.get());
+    model = factory.createModel(controller.get(), firmware.get());
+    link = std::make_unique<ObservedLink>(
+        factory.createLink(std::make_unique<emulator::VirtualMidiPorts>(ports)));
+    downloader = factory.createWorker(controller.get(), link.get());
+    app::PartFactory::attach(*controller, model.get(), view.get(), downloader.get());
 }
 
 UpdateRig::~UpdateRig()
 {
-    downloader.reset();
-    link.reset();
-    model.reset();
-    view.reset();
-    firmware.reset();
-    controller.reset();
+    deleteParts();
+    pedals.clear();
 }
 
 void UpdateRig::start()
 {
-    controller->start(!options.automatic);
+    factory.start(*controller);
 }
 
 bool UpdateRig::waitForDeviceAnswer()
 {
-    return testsupport::pumpUntil(
-        [this]
-        {
-            return viewCount(message::DeviceFound::typeId) +
-                       viewCount(message::DeviceNotFound::typeId) >
-                   0;
-        },
-        verdictTimeoutMs);
+    return pumpUntil([this] { return deviceAnswered(); }, verdictTimeoutMs);
 }
 
 void UpdateRig::pressUpdate()
@@ -90,14 +107,25 @@ void UpdateRig::pressUpdate()
     controller->sendMessage(new message::UpdateRequest());
 }
 
+void UpdateRig::close()
+{
+    controller->sendMessage(new message::CloseRequest());
+}
+
+void UpdateRig::closeAfter(int typeId, int count)
+{
+    controller->closeType = typeId;
+    controller->closeCount = count;
+}
+
 bool UpdateRig::runToVerdict()
 {
-    return testsupport::pumpUntil(
+    return pumpUntil(
         [this]
         {
-            const auto shown = texts();
-            const bool verdict = shown.contains(successText) || shown.contains(failureText);
-            return verdict && !downloader->isThreadRunning() && (!options.automatic || quits > 0);
+            const bool verdict = succeededShown() || failedShown();
+            return verdict && !downloader->isThreadRunning() &&
+                   (!options.automatic || quitRequested());
         },
         verdictTimeoutMs);
 }
@@ -106,7 +134,7 @@ void UpdateRig::deliverPending()
 {
     const int before = view->received.size();
     view->sendMessage(new message::UpdateButtonDisable());
-    testsupport::pumpUntil([&] { return view->received.size() > before; }, verdictTimeoutMs);
+    pumpUntil([&] { return view->received.size() > before; }, verdictTimeoutMs);
     view->received.removeLast();
 }
 
@@ -115,48 +143,99 @@ void UpdateRig::connectPedal(const emulator::PedalSettings& settings)
     pedals.push_back(std::make_unique<emulator::PedalEmulator>(ports, settings));
 }
 
-double UpdateRig::deleteWorker()
+double UpdateRig::deleteParts()
 {
-    const auto started = juce::Time::getMillisecondCounterHiRes();
+    if (controller != nullptr)
+        lastExitCode = controller->getExitCode();
+
+    const double started = juce::Time::getMillisecondCounterHiRes();
     downloader.reset();
+    link.reset();
+    model.reset();
+    view.reset();
+    firmware.reset();
+    controller.reset();
     return juce::Time::getMillisecondCounterHiRes() - started;
 }
 
 juce::StringArray UpdateRig::texts() const
 {
     juce::StringArray result;
-    for (const auto* m : view->received)
-        if (const auto* text = dynamic_cast<const message::TextMessage*>(m))
-            result.add(text->text);
+    if (view != nullptr)
+        for (const auto* m : view->received)
+            if (const auto* text = dynamic_cast<const message::TextMessage*>(m))
+                result.add(text->text);
     return result;
 }
 
 std::vector<double> UpdateRig::progress() const
 {
     std::vector<double> result;
-    for (const auto* m : view->received)
-        if (const auto* update = dynamic_cast<const message::ProgressUpdate*>(m))
-            result.push_back(update->progress);
+    if (view != nullptr)
+        for (const auto* m : view->received)
+            if (const auto* update = dynamic_cast<const message::ProgressUpdate*>(m))
+                result.push_back(update->progress);
     return result;
 }
 
 int UpdateRig::viewCount(int typeId) const
 {
-    int n = 0;
-    for (const auto* m : view->received)
-        n += m->getType() == typeId ? 1 : 0;
-    return n;
+    if (view == nullptr)
+        return 0;
+    const auto types = view->types();
+    return (int)std::count(types.begin(), types.end(), typeId);
 }
 
 juce::String UpdateRig::lastPortName() const
 {
-    const auto* found = view->last<message::DeviceFound>();
+    const auto* found = view != nullptr ? view->last<message::DeviceFound>() : nullptr;
     return found != nullptr ? found->portName : juce::String();
 }
 
-std::vector<Bytes> UpdateRig::imageMessages() const
+bool UpdateRig::deviceAnswered() const
+{
+    return deviceFound() || viewCount(message::DeviceNotFound::typeId) > 0;
+}
+
+bool UpdateRig::deviceFound() const
+{
+    return viewCount(message::DeviceFound::typeId) > 0;
+}
+
+bool UpdateRig::updateEnabled() const
+{
+    return viewCount(message::UpdateButtonEnable::typeId) > 0;
+}
+
+bool UpdateRig::succeededShown() const
+{
+    return texts().contains(successText);
+}
+
+bool UpdateRig::failedShown() const
+{
+    return texts().contains(failureText);
+}
+
+int UpdateRig::exitCode() const
+{
+    return controller != nullptr ? controller->getExitCode() : lastExitCode;
+}
+
+int UpdateRig::readsReceived() const
+{
+    constexpr int commandIndex = 1 + midi::sysex::commandOffset;
+    int reads = 0;
+    for (const auto& received : pedals.at(0)->getReceived())
+        if (received.bytes.size() > commandIndex &&
+            received.bytes[commandIndex] == midi::sysex::readNumber)
+            ++reads;
+    return reads;
+}
+
+std::vector<UpdateRig::Bytes> UpdateRig::imageMessages() const
 {
     return emulator::imageMessages(firmware->getData(), firmware->getSize());
 }
 
-} // namespace endtoend
+} // namespace testsupport

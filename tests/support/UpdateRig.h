@@ -1,94 +1,125 @@
 #pragma once
 
-#include "ObservedLink.h"
+#include "app/PartFactory.h"
 #include "controller/Controller.h"
 #include "downloader/Downloader.h"
 #include "midi/Timing.h"
 #include "model/FirmwareClass.h"
 #include "model/Model.h"
+#include "support/ObservedLink.h"
 #include "support/Recorder.h"
 #include "tools/emulator/PedalEmulator.h"
 #include "tools/emulator/VirtualMidiPorts.h"
 #include "view/ViewInterface.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
 
-namespace endtoend
+namespace testsupport
 {
 
-using Bytes = juce::Array<juce::uint8>;
-
-/** The application's parts against an emulated pedal on in-memory ports: firmware,
-    controller, a recording view, model, link and worker, built, attached and started in
-    the application's order. The controller's quit is recorded instead of quitting. */
+/** The application's parts, built and wired by the application's own PartFactory, against
+    emulated pedals on in-memory ports; a recording view stands in for the window, and the
+    controller's quit is recorded instead of quitting. The link is watched (ObservedLink) and
+    the window's close can be pressed at a chosen moment (closeAfter). Message thread. */
 class UpdateRig
 {
 public:
-    /** Worker, link and pedal times all shrunk by this factor. */
+    using Bytes = juce::Array<juce::uint8>;
+
+    /** Worker, link and pedal times in the default options, all shrunk by this factor. */
     static constexpr double timeFactor = 0.05;
 
     struct Options
     {
+        /** The mode the application would be started in ("--autoupdate"). */
         bool automatic = false;
-        bool waitForAcks = false;
+        /** The worker waits for the pedal's acknowledgements, a mode the application does
+            not use; otherwise the application's wiring holds. */
+        bool acknowledged = false;
         /** No pedal is attached when empty. */
         std::optional<emulator::PedalSettings> pedal = healthyPedal();
         midi::Timing timing = midi::Timing().scaled(timeFactor);
     };
 
+    /** A pedal in boot mode, for the image's id, that a good update leaves with the image's
+        build; its times shrunk by timeFactor. */
     static emulator::PedalSettings healthyPedal();
+    /** The id the model reads from the embedded image. */
     static juce::uint16 imageMidiId();
     static const juce::String successText;
     static const juce::String failureText;
 
     explicit UpdateRig(Options options);
+    /** Deletes whatever deleteParts has not, then the pedals. */
     ~UpdateRig();
 
-    /** The controller's start: the start-up requests go out and the pedal is looked for. */
+    /** The controller's start in the rig's mode: the start-up requests go out and the pedal
+        is looked for. */
     void start();
     bool waitForDeviceAnswer();
     /** What the panel posts when its update button is pressed. */
     void pressUpdate();
+    /** What the window's close button posts. */
+    void close();
+    /** Closes the window as soon as the controller has handled the count-th message of this
+        type: a moment between two messages of a chain that the message loop would otherwise
+        deliver in one go. */
+    void closeAfter(int typeId, int count);
     /** Waits for the success or failure text, the worker's thread to end and, in an
         automatic run, the quit. */
     bool runToVerdict();
     /** Delivers everything posted so far (a marker posted to the view is delivered last). */
     void deliverPending();
 
-    /** A second pedal appears on the ports, as the first would after its restart. */
+    /** Another pedal appears on the ports, as the first would after its restart. */
     void connectPedal(const emulator::PedalSettings& settings);
-    /** Deletes the worker as the application does first at shut-down; returns how long it
-        took in milliseconds. */
-    double deleteWorker();
+    /** Deletes the parts in the application's order: worker, link, model, view, firmware,
+        controller. Returns how long it took in milliseconds. */
+    double deleteParts();
 
-    // What the view was shown.
+    // What the view was shown; nothing once the parts are deleted.
     juce::StringArray texts() const;
     std::vector<double> progress() const;
     int viewCount(int typeId) const;
     juce::String lastPortName() const;
+    bool deviceAnswered() const;
+    bool deviceFound() const;
+    bool updateEnabled() const;
+    bool succeededShown() const;
+    bool failedShown() const;
 
-    int exitCode() const { return controller->getExitCode(); }
+    /** The controller's exit code; the last one once the parts are deleted. */
+    int exitCode() const;
     int quitRequests() const { return quits; }
+    bool quitRequested() const { return quits > 0; }
 
     emulator::PedalEmulator& pedal(size_t index = 0) { return *pedals.at(index); }
+    /** ReadNumber requests that reached the first pedal. */
+    int readsReceived() const;
     ObservedLink& observedLink() { return *link; }
-    downloader::Downloader* worker() { return downloader.get(); }
+    downloader::Downloader& worker() { return *downloader; }
     const Options& getOptions() const { return options; }
     /** The image's messages, as the model hands them out. */
     std::vector<Bytes> imageMessages() const;
 
 private:
-    using RecordingView = testsupport::Recorder<view::ViewInterface>;
+    class ObservedController;
+    using RecordingView = Recorder<view::ViewInterface>;
+
+    static app::PartFactory factoryFor(const Options& options);
 
     const Options options;
-    int quits = 0;
+    const app::PartFactory factory;
+    std::atomic<int> quits{0};
+    int lastExitCode = 0;
     emulator::VirtualMidiPorts ports;
     std::vector<std::unique_ptr<emulator::PedalEmulator>> pedals;
 
     // The application's parts, in its order of declaration.
-    std::unique_ptr<controller::Controller> controller;
+    std::unique_ptr<ObservedController> controller;
     std::unique_ptr<FirmwareClass> firmware;
     std::unique_ptr<RecordingView> view;
     std::unique_ptr<model::Model> model;
@@ -96,4 +127,4 @@ private:
     std::unique_ptr<downloader::Downloader> downloader;
 };
 
-} // namespace endtoend
+} // namespace testsupport

@@ -1,6 +1,5 @@
 #include "tools/emulated-updater/EmulatedApplication.h"
 
-#include "midi/Midi.h"
 #include "model/FirmwareClass.h"
 #include "model/Model.h"
 
@@ -50,7 +49,7 @@ void EmulatedApplication::shutdown()
     Application::shutdown();
 }
 
-std::unique_ptr<midi::MidiIf> EmulatedApplication::createMidiLink(const midi::Timing& timing)
+std::unique_ptr<midi::MidiPorts> EmulatedApplication::createMidiPorts()
 {
     if (settings.hasPedal())
     {
@@ -58,8 +57,7 @@ std::unique_ptr<midi::MidiIf> EmulatedApplication::createMidiLink(const midi::Ti
         pedal = std::make_unique<emulator::PedalEmulator>(
             ports, settings.pedalSettings(model::Model::readMidiId(image), image.getSvnNumber()));
     }
-    return std::make_unique<midi::Midi>(std::make_unique<emulator::VirtualMidiPorts>(ports), false,
-                                        timing);
+    return std::make_unique<emulator::VirtualMidiPorts>(ports);
 }
 
 midi::Timing EmulatedApplication::getTiming() const

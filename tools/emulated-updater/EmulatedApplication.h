@@ -32,7 +32,7 @@ public:
     void shutdown() override;
 
 protected:
-    std::unique_ptr<midi::MidiIf> createMidiLink(const midi::Timing& timing) override;
+    std::unique_ptr<midi::MidiPorts> createMidiPorts() override;
     midi::Timing getTiming() const override;
 
 private:

@@ -5,7 +5,6 @@
 #include "message/TextMessage.h"
 #include "message/UpdateButtonEnable.h"
 #include "message/UpdateRequest.h"
-#include "midi/Midi.h"
 #include "midi/SysExProtocol.h"
 
 #include <algorithm>
@@ -36,11 +35,6 @@ bool isImageMessage(const juce::Array<juce::uint8>& bytes)
         bytes.size() > 1 + midi::sysex::commandOffset ? bytes[1 + midi::sysex::commandOffset] : -1;
     return command == midi::sysex::startUpdate || command == midi::sysex::dataBlock;
 }
-
-juce::uint16 imageMidiId(const FirmwareClass& image)
-{
-    return (juce::uint16)((image.getData()[4] << 8) | image.getData()[5]);
-}
 } // namespace
 
 /** Keeps only the last status text the controller shows. */
@@ -63,25 +57,22 @@ public:
 
 BenchmarkRun::BenchmarkRun(bool automaticRun)
     : automatic(automaticRun)
+    , factory(automatic ? app::PartFactory::Mode::automatic : app::PartFactory::Mode::interactive,
+              midi::Timing())
+    , timing(factory.getTiming())
 {
-    firmware = std::make_unique<FirmwareClass>();
+    firmware = app::PartFactory::createFirmware();
 
     emulator::PedalSettings settings;
-    settings.midiId = imageMidiId(*firmware);
-    settings.newNumber = firmware->getSvnNumber();
+    settings.midiId = model::Model::readMidiId(*firmware);
     pedal = std::make_unique<emulator::PedalEmulator>(ports, settings);
 
-    controller = std::make_unique<controller::Controller>([this] { quitRequested = true; });
+    controller = app::PartFactory::createController([this] { quitRequested = true; });
     view = std::make_unique<VerdictView>(controller.get());
-    model = std::make_unique<model::Model>(controller.get(), firmware.get(), true);
-    link = std::make_unique<midi::Midi>(std::make_unique<emulator::VirtualMidiPorts>(ports), false,
-                                        timing);
-    downloader = std::make_unique<CountingDownloader>(controller.get(), link.get(), automatic,
-                                                      false, false, true, timing);
-
-    controller->setModel(model.get());
-    controller->setView(view.get());
-    controller->setDownloader(downloader.get());
+    model = factory.createModel(controller.get(), firmware.get());
+    link = factory.createLink(std::make_unique<emulator::VirtualMidiPorts>(ports));
+    downloader = factory.createWorker<CountingDownloader>(controller.get(), link.get());
+    app::PartFactory::attach(*controller, model.get(), view.get(), downloader.get());
 }
 
 BenchmarkRun::~BenchmarkRun()
@@ -100,7 +91,7 @@ bool BenchmarkRun::execute(int timeoutMs)
     probeIntervalMs = probe.intervalMs();
 
     const double started = juce::Time::getMillisecondCounterHiRes();
-    controller->start(!automatic);
+    factory.start(*controller);
     bool pressed = automatic;
     auto* messageManager = juce::MessageManager::getInstance();
     while (!finished())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CountingDownloader.h"
+#include "app/PartFactory.h"
 #include "controller/Controller.h"
 #include "midi/Timing.h"
 #include "model/FirmwareClass.h"
@@ -15,8 +16,8 @@
 namespace benchmark
 {
 
-/** One complete update at the documented timing: the application's parts, built and
-    started in its order, against an emulated pedal (its own default times) on in-memory
+/** One complete update at the documented timing: the application's parts, built, wired and
+    started by its own PartFactory, against an emulated pedal (its own default times) on in-memory
     ports, with a view that only waits for the verdict. */
 class BenchmarkRun
 {
@@ -37,7 +38,8 @@ private:
     double floorMs() const;
 
     const bool automatic;
-    const midi::Timing timing;
+    const app::PartFactory factory;
+    const midi::Timing& timing;
     bool quitRequested = false;
     double elapsedMs = 0.0;
     double worstMessageLatencyMs = 0.0;

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "controller/Controller.h"
+#include "downloader/Downloader.h"
+#include "midi/MidiIf.h"
+#include "midi/MidiPorts.h"
+#include "midi/Timing.h"
+#include "model/FirmwareClass.h"
+#include "model/Model.h"
+#include "view/MainUI.h"
+#include "view/ViewInterface.h"
+
+#include <memory>
+#include <utility>
+
+namespace app
+{
+
+/** Builds the application's parts with the flags the application gives them, and wires them
+    together. The application builds its parts here, and so do the test rigs and the update
+    benchmark, so that they run the application's own wiring rather than a copy of it.
+
+    It builds each part on its own: the owner keeps the parts and deletes them in the reverse
+    of the order it built them in (see Application). Message thread only. */
+class PartFactory
+{
+public:
+    enum class Mode
+    {
+        /** The user presses the update button; the window stays open at the end. */
+        interactive,
+        /** "--autoupdate": the update starts once the pedal is found in boot mode, and the
+            run ends by itself. */
+        automatic
+    };
+
+    /** Every flag the parts are built with. */
+    struct Wiring
+    {
+        // Controller, given at its start: false ends the run by itself.
+        bool interactive = true;
+
+        // Worker
+        /** The shorter pause between data messages of an unattended update. */
+        bool autoUpdate = false;
+        /** Waits for the pedal's EraseDone and BlockAck instead of fixed times. */
+        bool waitForAcks = false;
+        /** ReadNumber in its long form. */
+        bool longFormRead = false;
+        /** The build number in the reply is a number, not text. */
+        bool numericNumber = true;
+
+        // MIDI link
+        /** The link's own requests in their long form. */
+        bool linkLongForm = false;
+
+        // Model
+        /** The image's build number is the number compiled in with it. */
+        bool useSvnNumber = true;
+
+        /** What the application uses in this mode. */
+        static Wiring of(Mode mode);
+    };
+
+    /** The application's wiring in this mode. */
+    PartFactory(Mode mode, midi::Timing timing);
+    /** Another wiring, for a test of a combination the application does not use (start from
+        Wiring::of and change one flag by name). */
+    PartFactory(Wiring wiring, midi::Timing timing);
+
+    const Wiring& getWiring() const noexcept { return wiring; }
+    const midi::Timing& getTiming() const noexcept { return timing; }
+
+    static std::unique_ptr<FirmwareClass> createFirmware();
+
+    /** The controller, or a subclass of it built with the same arguments. */
+    template <typename ControllerType = controller::Controller, typename... Args>
+    static std::unique_ptr<ControllerType> createController(Args&&... args)
+    {
+        return std::make_unique<ControllerType>(std::forward<Args>(args)...);
+    }
+
+    /** The main window (with its panel, which makes the look-and-feel the default). */
+    static std::unique_ptr<view::MainUI> createMainWindow(controller::ControllerIF* controller);
+
+    std::unique_ptr<model::Model> createModel(controller::ControllerIF* controller,
+                                              const FirmwareClass* firmware) const;
+
+    /** The link to the pedal on these ports. */
+    std::unique_ptr<midi::MidiIf> createLink(std::unique_ptr<midi::MidiPorts> ports) const;
+
+    /** The worker, or a subclass of it that takes the worker's own constructor arguments. */
+    template <typename Worker = downloader::Downloader>
+    std::unique_ptr<Worker> createWorker(controller::ControllerIF* controller,
+                                         midi::MidiIf* link) const
+    {
+        return std::make_unique<Worker>(controller, link, wiring.autoUpdate, wiring.waitForAcks,
+                                        wiring.longFormRead, wiring.numericNumber, timing);
+    }
+
+    /** Tells the controller who the model, the view and the worker are. */
+    static void attach(controller::Controller& controller, model::ModelInterface* model,
+                       view::ViewInterface* view, downloader::DownloaderInterface* worker);
+
+    /** The controller's start in this wiring's mode: the start-up requests go out. */
+    void start(controller::Controller& controller) const;
+
+private:
+    const Wiring wiring;
+    const midi::Timing timing;
+};
+
+} // namespace app
