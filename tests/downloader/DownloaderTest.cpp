@@ -265,9 +265,10 @@ TEST(Downloader, ErasesThenSendsWithProgressFromZeroToJustBelowOne)
     ASSERT_EQ(progress.size(), 40u + (packages - 1));
     for (size_t k = 0; k < 40; ++k)
         EXPECT_NEAR(progress[k], (double)(k + 1) * 0.0025, 1e-9);
-    for (int sent = 1; sent < packages; ++sent)
-        EXPECT_DOUBLE_EQ(progress[39 + (size_t)sent],
-                         (sent / (double)packages * 90.0 + 10.0) / 100.0);
+    // The data phase maps the five messages after the first from 0.1 to 1.0.
+    const double dataProgress[] = {0.25, 0.4, 0.55, 0.7, 0.85};
+    for (size_t sent = 1; sent < (size_t)packages; ++sent)
+        EXPECT_NEAR(progress[39 + sent], dataProgress[sent - 1], 1e-9) << "message " << sent;
     EXPECT_LT(progress.back(), 1.0);
 
     // Then the ports are closed, the pedal found again (without a new DeviceFound), and
@@ -329,14 +330,14 @@ TEST(Downloader, LooksForThePedalAfterTheRestartWithinItsBudget)
         int expectedFailures;
         double lastProgress;
     };
-    const double lastDataProgress458 = (457.0 / 458.0 * 90.0 + 10.0) / 100.0;
-    const double lastDataProgress11 = (10.0 / 11.0 * 90.0 + 10.0) / 100.0;
+    // After the last data message: 0.85 of 6 packages, 0.998035 of 458, 0.918182 of 11;
+    // each reconnect phase that runs out adds 0.05.
     const Case cases[] = {
-        {"back at the first search", 6, 1, 1, 0, (5.0 / 6.0 * 90.0 + 10.0) / 100.0},
-        {"back at the fifth search", 6, 5, 5, 0, (5.0 / 6.0 * 90.0 + 10.0) / 100.0},
-        {"back at the last search", 6, 30, 30, 0, (5.0 / 6.0 * 90.0 + 10.0) / 100.0},
-        {"never back", 458, 0, 30, 1, lastDataProgress458 + 0.05},
-        {"never back, bar below full after one phase", 11, 0, 60, 2, lastDataProgress11 + 0.1},
+        {"back at the first search", 6, 1, 1, 0, 0.85},
+        {"back at the fifth search", 6, 5, 5, 0, 0.85},
+        {"back at the last search", 6, 30, 30, 0, 0.85},
+        {"never back", 458, 0, 30, 1, 1.048034934},
+        {"never back, bar below full after one phase", 11, 0, 60, 2, 1.018181818},
     };
 
     for (const auto& c : cases)

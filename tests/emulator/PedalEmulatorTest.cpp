@@ -415,7 +415,9 @@ TEST_F(PedalTest, TransferFaults)
 
 TEST_F(PedalTest, BlockArrivingWhileThePreviousIsWrittenIsLost)
 {
-    settings.times.blockWriteMs = 200;
+    // Long enough that the second block, sent right after the first, arrives inside the
+    // write even on a loaded machine.
+    settings.times.blockWriteMs = 2000;
     startPedal();
     ASSERT_TRUE(link->open(pedalId));
 

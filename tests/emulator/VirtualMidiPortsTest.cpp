@@ -1,4 +1,5 @@
 #include "tools/emulator/VirtualMidiPorts.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -165,11 +166,12 @@ TEST(VirtualMidiPorts, DestroyingPortsWhileMessagesFlowIsClean)
         input->start();
 
         std::atomic<bool> sending{true};
+        std::atomic<int> deviceSends{0};
         std::atomic<int> sends{0};
         std::thread device(
             [&]
             {
-                while (sending)
+                for (; sending; ++deviceSends)
                     ports.sendToInput(in, sysExMessage(1));
             });
         std::thread application(
@@ -179,23 +181,29 @@ TEST(VirtualMidiPorts, DestroyingPortsWhileMessagesFlowIsClean)
                     output->sendMessageNow(sysExMessage(2));
             });
 
-        while (callback->getValues().size() < 3)
-            std::this_thread::yield();
+        const bool flowing =
+            testsupport::waitUntil([&] { return callback->getValues().size() >= 3; });
         input.reset();
         const auto delivered = callback->getValues().size();
+        const int deviceSendsAtClose = deviceSends;
+        const bool sentAfterClose =
+            testsupport::waitUntil([&] { return deviceSends >= deviceSendsAtClose + 100; });
+        const auto deliveredAfterClose = callback->getValues().size();
         callback.reset();
         ports.removePort(out);
         const int takenAtRemoval = *taken;
         const int sendsAtRemoval = sends;
 
-        while (sends < sendsAtRemoval + 100)
-            std::this_thread::yield();
+        const bool sentAfterRemoval =
+            testsupport::waitUntil([&] { return sends >= sendsAtRemoval + 100; });
         sending = false;
         device.join();
         application.join();
 
-        EXPECT_GT(delivered, 2u);
-        EXPECT_EQ(*taken, takenAtRemoval);
+        ASSERT_TRUE(flowing) << "round " << round << ": nothing reached the opened input";
+        ASSERT_TRUE(sentAfterClose && sentAfterRemoval) << "round " << round << ": sending stalled";
+        EXPECT_EQ(deliveredAfterClose, delivered) << "delivered after the input was closed";
+        EXPECT_EQ(*taken, takenAtRemoval) << "taken after the output was removed";
         ports.removePort(in);
     }
 }

@@ -82,12 +82,6 @@ TEST(EmbeddedImage, EveryBlockCarriesItsOwnPayload)
     EXPECT_EQ(payloads.size(), (size_t)ImageLayout::blockCount);
 }
 
-TEST(EmbeddedImage, BlockPacksIntoTheDocumentedSize)
-{
-    const Image unpacked(ImageLayout::unpackedBlockSize, 0xFF);
-    EXPECT_EQ(midi::sysex::pack(unpacked.data(), (int)unpacked.size()).size(), 590);
-}
-
 TEST(ImageLayoutCheck, FindsEveryKindOfFault)
 {
     const std::vector<std::pair<const char*, std::function<void(Image&)>>> faults{

@@ -3,6 +3,7 @@
 
 #include "midi/Midi.h"
 #include "midi/SysExProtocol.h"
+#include "support/WaitUntil.h"
 #include "tools/emulator/VirtualMidiPorts.h"
 
 #include <gtest/gtest.h>
@@ -287,8 +288,9 @@ TEST_F(MidiLink, RequestWaitsItsPollsForALateReply)
     std::thread device(
         [&]
         {
-            while (pedal.getReceived().size() < 2)
-                std::this_thread::yield();
+            // On a time-out no answer goes out, and the request below fails.
+            if (!testsupport::waitUntil([&] { return pedal.getReceived().size() >= 2; }))
+                return;
             std::this_thread::sleep_for(std::chrono::milliseconds(3 * timing.pollMs));
             pedal.send(answer);
         });
