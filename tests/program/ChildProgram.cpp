@@ -24,6 +24,8 @@ using Clock = std::chrono::steady_clock;
 
 // How often a waiting test looks whether the child has ended: short against every wait.
 constexpr auto exitPollInterval = std::chrono::milliseconds(5);
+/** Only a process the child left behind, holding its output open, makes this wait run out. */
+constexpr auto outputDrainTimeout = std::chrono::milliseconds(10000);
 
 std::vector<std::string> buildEnvironment(const ChildProgram::Environment& variables,
                                           const std::vector<std::string>& removedPrefixes)
@@ -175,7 +177,11 @@ std::optional<Ending> ChildProgram::waitForExit(int timeoutMs)
     for (;;)
     {
         if (auto result = reap(false))
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            changed.wait_for(guard, outputDrainTimeout, [&] { return closed; });
             return result;
+        }
         if (Clock::now() >= deadline)
             return std::nullopt;
         std::this_thread::sleep_for(exitPollInterval);

@@ -48,7 +48,9 @@ public:
     /** The first line of standard output, once there. */
     std::optional<std::string> waitForFirstLine(int timeoutMs);
 
-    /** How the child ended, or nothing when it still runs after timeoutMs. */
+    /** How the child ended, or nothing when it still runs after timeoutMs. Once it has ended,
+        this also waits for the reader to take in the last of its output, which a loaded
+        machine may hand over well after the exit. */
     std::optional<Ending> waitForExit(int timeoutMs);
     bool isRunning();
 

@@ -5,6 +5,7 @@
 #include "VirtualDisplay.h"
 #include "XSession.h"
 
+#include "lookandfeel/zt_LookAndFeel.h"
 #include "message/DeviceNotFound.h"
 #include "model/FirmwareClass.h"
 #include "view/Updater.h"
@@ -30,7 +31,7 @@ const std::string emulatedUpdater = PIVLEN_EMULATED_UPDATER_PATH;
 const std::string testTimeScale = "0.1";
 
 const std::string mainWindowTitle = "Firmware Updater";
-const juce::Colour windowBackground{0xff0e222c};
+const juce::Colour windowBackground{zt_LookAndFeel::Palette::darkBackground};
 
 constexpr int failedExitStatus = 255; // -1 as the shell sees it
 constexpr int shutdownPauseMs = 200;
@@ -38,7 +39,7 @@ constexpr int startTimeoutMs = 60000;
 constexpr int updateTimeoutMs = 120000;
 constexpr int secondInstanceTimeoutMs = 20000;
 // Only a hung process takes this long; every wait ends as soon as its condition holds.
-constexpr int windowPollMs = 5;
+constexpr int windowPollMs = 20;
 constexpr int nudgeIntervalMs = 50;
 
 const std::vector<std::string> childFailurePatterns{"JUCE Assertion failure",
@@ -82,6 +83,16 @@ juce::Image expectedNotFoundLine()
         panel.paintEntireComponent(g, true);
     }
     return image.getClippedImage(panel.findChildWithID("deviceLabel")->getBounds());
+}
+
+/** The lines that report the update button's state, in order. */
+std::vector<std::string> buttonStates(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> states;
+    for (const auto& line : lines)
+        if (line.rfind("Update button: ", 0) == 0)
+            states.push_back(line);
+    return states;
 }
 
 bool samePixels(const juce::Image& a, const juce::Image& b)
@@ -169,17 +180,13 @@ protected:
         return false;
     }
 
-    /** Runs the child to its end and returns whether it ever showed a window meanwhile. */
+    /** Runs the child to its end (within timeoutMs) and returns whether it showed a window
+        since the last forgetShownWindows. The X server keeps the notice of a window shown,
+        so a window that lived only briefly on a slow machine is not missed. */
     bool showedAWindowBeforeItEnded(ChildProgram& child, int timeoutMs)
     {
-        bool shown = false;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (Clock::now() < deadline && child.isRunning())
-        {
-            shown = shown || !screen->shownWindowsOf(child.getPid()).empty();
-            std::this_thread::sleep_for(std::chrono::milliseconds(windowPollMs));
-        }
-        return shown;
+        child.waitForExit(timeoutMs);
+        return screen->hasShownAWindow(child.getPid());
     }
 
     /** Asks the window to close, as a window manager's close button does, and returns how
@@ -274,6 +281,7 @@ TEST_F(ProgramTest, SecondInstanceEndsAtOnceWithoutAWindow)
         const auto firstWindow = waitForWindow(first);
         ASSERT_TRUE(firstWindow) << first.getAllOutput();
 
+        screen->forgetShownWindows();
         auto& second = start(program);
         EXPECT_FALSE(showedAWindowBeforeItEnded(second, secondInstanceTimeoutMs));
         EXPECT_TRUE(endedWith(second.waitForExit(0), failedExitStatus)) << second.getAllOutput();
@@ -326,8 +334,13 @@ TEST_F(ProgramTest, InteractiveUpdateThroughTheButtonIsConfirmedAndLeavesTheWind
     EXPECT_TRUE(updater.waitForLine("Status: Firmware upgrade successful", updateTimeoutMs))
         << updater.getAllOutput();
     EXPECT_TRUE(updater.waitForLine("Progress: 100%", 0)) << updater.getAllOutput();
-    EXPECT_TRUE(updater.waitForLine("Update button: disabled", 0)) << updater.getAllOutput();
     EXPECT_TRUE(updater.isRunning());
+    // The button was enabled for the press and is disabled for good by the update: the last
+    // word about it must be "disabled" (the start-up's own "disabled" came before "enabled").
+    const auto states = buttonStates(updater.getOutputLines());
+    ASSERT_GE(states.size(), 2u) << updater.getAllOutput();
+    EXPECT_EQ(states[states.size() - 2], "Update button: enabled") << updater.getAllOutput();
+    EXPECT_EQ(states.back(), "Update button: disabled") << updater.getAllOutput();
 
     EXPECT_TRUE(endedWith(closeAndWaitForExit(updater, *window), 0)) << updater.getAllOutput();
 }

@@ -58,6 +58,8 @@ XSession::XSession(const std::string& displayName)
     for (const char* atom :
          {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING", "_MOTIF_WM_HINTS"})
         XInternAtom(display, atom, False);
+    // A notice of every window that is shown (mapped) at the top level.
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, False);
 }
 
@@ -89,6 +91,37 @@ std::vector<XSession::WindowId> XSession::shownWindowsOf(pid_t pid)
     if (children != nullptr)
         XFree(children);
     return result;
+}
+
+void XSession::collectShownWindows()
+{
+    const SilencedErrors silenced;
+    // The round trip brings in every notice the server sent before it.
+    XSync(display, False);
+    while (XPending(display) > 0)
+    {
+        XEvent event{};
+        XNextEvent(display, &event);
+        if (event.type != MapNotify || event.xmap.override_redirect)
+            continue;
+        const auto pid = readLongs(event.xmap.window, "_NET_WM_PID", 1);
+        shownWindowPids.push_back(pid.size() == 1 ? pid[0] : 0);
+    }
+}
+
+bool XSession::hasShownAWindow(pid_t pid)
+{
+    collectShownWindows();
+    for (const auto shownBy : shownWindowPids)
+        if (shownBy == pid || shownBy == 0)
+            return true;
+    return false;
+}
+
+void XSession::forgetShownWindows()
+{
+    collectShownWindows();
+    shownWindowPids.clear();
 }
 
 std::vector<long> XSession::readLongs(WindowId window, const char* property, long count)

@@ -33,6 +33,16 @@ public:
 
     /** The top-level windows that process pid shows on the screen now. */
     std::vector<WindowId> shownWindowsOf(pid_t pid);
+
+    /** Whether process pid has shown a top-level window since the session opened or the last
+        forgetShownWindows, even one that is gone by now. The server queues a notice of every
+        window shown, so none is missed however briefly it lived or however late this is
+        asked. A window that was gone before its notice was read cannot be told apart by its
+        process any more and counts for every pid: on a display of the test's own, only the
+        programs the test started show windows. */
+    bool hasShownAWindow(pid_t pid);
+    /** Takes every window shown so far out of what hasShownAWindow looks at. */
+    void forgetShownWindows();
     std::string titleOf(WindowId window);
     /** Whether the window asks the window manager for a title bar of its own (a native one). */
     bool asksForTitleBar(WindowId window);
@@ -47,10 +57,14 @@ public:
     void nudge(WindowId window);
 
 private:
+    /** Reads the notices of windows shown that the server has queued for this connection. */
+    void collectShownWindows();
     void sendClientMessage(WindowId window, const char* type, long data);
     std::vector<long> readLongs(WindowId window, const char* property, long count);
 
     _XDisplay* display = nullptr;
+    /** The process of each window shown since the last forgetShownWindows; 0 when unknown. */
+    std::vector<long> shownWindowPids;
 };
 
 } // namespace programtest
