@@ -46,6 +46,16 @@ private:
     int seen = 0;
 };
 
+midi::Timing UpdateRig::fastTiming()
+{
+    const midi::Timing documented;
+    auto timing = documented.scaled(timeFactor);
+    timing.probePauseMs = 100;
+    timing.pollMs = documented.pollMs;
+    timing.blockAckTimeoutMs = documented.blockAckTimeoutMs;
+    return timing;
+}
+
 emulator::PedalSettings UpdateRig::healthyPedal()
 {
     emulator::PedalSettings settings;

@@ -41,8 +41,14 @@ public:
         bool acknowledged = false;
         /** No pedal is attached when empty. */
         std::optional<emulator::PedalSettings> pedal = healthyPedal();
-        midi::Timing timing = midi::Timing().scaled(timeFactor);
+        midi::Timing timing = fastTiming();
     };
+
+    /** The documented timing shrunk by timeFactor, except where the pedal's answer has to
+        cross threads within a time: the probe's pause, the polls of a request and the wait
+        for an acknowledgement stay long enough that a loaded machine does not turn a good
+        update into a failed one. */
+    static midi::Timing fastTiming();
 
     /** A pedal in boot mode, for the image's id, that a good update leaves with the image's
         build; its times shrunk by timeFactor. */
