@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <map>
 
 namespace soak
 {
@@ -52,8 +53,9 @@ int runBoundMs(const midi::Timing& t, int packages)
     const int request = t.requestPolls * t.pollMs;
     const int reconnect =
         2 * (t.reconnectPauseMs + t.reconnectAttempts * (t.reconnectPauseMs + t.probePauseMs));
-    const int readBack = t.readBackAttempts * (request + t.readBackPauseMs);
-    const int recheck = (t.readBackAttempts + 1) * (t.recheckPauseMs + request);
+    // After a failed read the pedal is searched for again before the next.
+    const int readBack = t.readBackAttempts * (request + t.readBackPauseMs + search);
+    const int recheck = (t.readBackAttempts + 1) * (t.recheckPauseMs + request + search);
     return 3 * (search + erase + data + reconnect + readBack + recheck) + 10000;
 }
 
@@ -170,12 +172,15 @@ TEST(Soak, EveryVerdictAgreesWithThePedal)
     std::cout << "soak: " << seeds.size() << " runs from seed " << seeds.front() << std::endl;
 
     int tally[3] = {};
+    std::map<juce::String, int> faultsDrawn;
     for (const auto seed : seeds)
     {
         const auto draw = RunDraw::draw(seed, UpdateRig::imageMidiId(), image.getSvnNumber(),
                                         soakPedalTimes(), soakTiming());
         SCOPED_TRACE(draw.describe().toStdString());
         ++tally[checkRun(draw, image)];
+        for (const auto& fault : draw.drawn)
+            ++faultsDrawn[fault];
         if (HasFailure())
         {
             std::cout << "soak: failed at " << draw.describe() << std::endl;
@@ -184,6 +189,8 @@ TEST(Soak, EveryVerdictAgreesWithThePedal)
     }
     std::cout << "soak: every verdict agreed with the pedal: " << tally[0] << " confirmed, "
               << tally[1] << " failed, " << tally[2] << " not started" << std::endl;
+    for (const auto& [fault, runs] : faultsDrawn)
+        std::cout << "soak:   " << runs << " runs with: " << fault << std::endl;
 }
 
 } // namespace
