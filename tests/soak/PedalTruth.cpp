@@ -71,6 +71,8 @@ PedalTruth PedalTruth::of(const emulator::PedalEmulator& pedal,
     const auto header =
         sysex::header(sysex::highByte(settings.midiId), sysex::lowByte(settings.midiId));
 
+    PedalTruth truth;
+    truth.returnedAt = pedal.getLastReturn();
     std::vector<Bytes> imagePart;
     for (const auto& received : pedal.getReceived())
     {
@@ -79,9 +81,11 @@ PedalTruth PedalTruth::of(const emulator::PedalEmulator& pedal,
             continue;
         if (isImageCommand(commandOf(m)))
             imagePart.push_back(m);
+        else if (commandOf(m) == sysex::readNumber && truth.returnedAt &&
+                 received.arrival >= *truth.returnedAt)
+            truth.readAfterReturn = true;
     }
 
-    PedalTruth truth;
     truth.startedUpdate = !imagePart.empty();
     truth.receivedImageInOrder = imagePart.size() <= messages.size() &&
                                  std::equal(imagePart.begin(), imagePart.end(), messages.begin());
@@ -91,8 +95,9 @@ PedalTruth PedalTruth::of(const emulator::PedalEmulator& pedal,
     // number: one that followed its own chatter, or went out before its late restart from
     // ports about to vanish, tells the old number or none.
     const auto told = pedal.getClearNumberReplies();
-    truth.reportedImageNumber = pedal.getInstalledNumber() == imageNumber &&
-                                std::find(told.begin(), told.end(), imageNumber) != told.end();
+    truth.runsImage = pedal.getInstalledNumber() == imageNumber;
+    truth.reportedImageNumber =
+        truth.runsImage && std::find(told.begin(), told.end(), imageNumber) != told.end();
     return truth;
 }
 
@@ -102,7 +107,10 @@ juce::String PedalTruth::describe() const
     text << "pedal: flash " << (flashComplete ? "complete" : "incomplete") << ", image number "
          << (reportedImageNumber ? "reported" : "not reported") << ", image received "
          << (receivedImageInOrder ? "in order" : "OUT OF ORDER")
-         << (startedUpdate ? "" : ", no update started");
+         << (startedUpdate ? "" : ", no update started")
+         << (returnedAt
+                 ? (readAfterReturn ? ", read after its restart" : ", never read after its restart")
+                 : "");
     return text;
 }
 

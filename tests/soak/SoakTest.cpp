@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <iostream>
 #include <map>
 
@@ -94,6 +95,8 @@ struct Verdict
     bool succeeded = false;
     bool failed = false;
     int exitCode = 0;
+    /** When the end of the run was seen. */
+    std::chrono::steady_clock::time_point endedAt;
 };
 
 /** Drives one run as the user (or the automatic mode) would, up to the end. */
@@ -116,6 +119,7 @@ Verdict drive(UpdateRig& rig, int boundMs)
     const auto finished = [&]
     { return automatic ? rig.quitRequested() : rig.succeededShown() || rig.failedShown(); };
     verdict.ended = !verdict.started || testsupport::pumpUntil(finished, boundMs);
+    verdict.endedAt = std::chrono::steady_clock::now();
     verdict.succeeded = rig.succeededShown();
     verdict.failed = rig.failedShown();
     verdict.exitCode = rig.exitCode();
@@ -152,6 +156,19 @@ int checkRun(const RunDraw& draw, const FirmwareBaseClass& image)
 
     const bool success = verdict.succeeded && verdict.exitCode == 0;
     EXPECT_EQ(success, truth.holdsImage()) << "the verdict disagrees with the pedal";
+    // A pedal that holds the image and was back long enough before the end to be found and
+    // read must have been asked: an updater that reads only through ports gone by then, and
+    // so fails, is wrong even though the pedal never told it anything. Long enough: one try
+    // of a read after a failure (pause, search, polls), with room for a loaded machine.
+    const auto oneTry = std::chrono::milliseconds(timing.readBackPauseMs + timing.recheckPauseMs +
+                                                  2 * timing.probePauseMs +
+                                                  timing.requestPolls * timing.pollMs + 1000);
+    if (!success && truth.flashComplete && truth.runsImage && truth.returnedAt &&
+        *truth.returnedAt + oneTry < verdict.endedAt)
+    {
+        EXPECT_TRUE(truth.readAfterReturn)
+            << "failure on an updated pedal that was back and never asked";
+    }
     if (verdict.started)
     {
         EXPECT_NE(verdict.succeeded, verdict.failed) << "one final text, and only one";

@@ -103,6 +103,12 @@ std::map<int, FlashBlock> PedalEmulator::getFlash() const
     return flash;
 }
 
+std::optional<std::chrono::steady_clock::time_point> PedalEmulator::getLastReturn() const
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    return lastReturn;
+}
+
 std::vector<juce::int32> PedalEmulator::getClearNumberReplies() const
 {
     const std::lock_guard<std::mutex> guard(lock);
@@ -548,6 +554,10 @@ void PedalEmulator::comeBack()
         portsChanging = false;
     }
     addOwnPorts();
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        lastReturn = Clock::now();
+    }
 }
 
 void PedalEmulator::vanish()

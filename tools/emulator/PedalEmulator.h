@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -52,6 +53,8 @@ public:
     /** The numbers it told in well-formed number replies that none of its own messages went
         ahead of: the answers a reader of the protocol can take for what it runs. */
     std::vector<juce::int32> getClearNumberReplies() const;
+    /** When its ports last came back after a restart (listed and answering); none before. */
+    std::optional<std::chrono::steady_clock::time_point> getLastReturn() const;
 
     /** Waits until condition holds, testing it whenever the emulator's state changes (and at
         least every few milliseconds); returns whether it held within timeoutMs. */
@@ -146,6 +149,7 @@ private:
     int answeredReads = 0;
     bool restartPending = false;
     std::vector<juce::int32> clearNumberReplies;
+    std::optional<Clock::time_point> lastReturn;
     juce::String inputId, outputId, twinInputId, twinOutputId;
 
     std::deque<Incoming> inbox;
