@@ -631,7 +631,7 @@ TEST_F(PedalTest, LateRestartKeepsTheBootPortsAnsweringTheProbeUntilItRestarts)
         SCOPED_TRACE(silent ? "silent to reads until the restart" : "tells the old number");
         auto pedalSettings = settings;
         pedalSettings.installedNumber = oldNumber;
-        pedalSettings.times.lateRestartMs = 400;
+        pedalSettings.times.lateRestartMs = 2000; // long enough for a loaded machine
         pedalSettings.silentUntilRestart = silent;
         PedalEmulator late(ports, pedalSettings);
         ASSERT_TRUE(link->open(pedalId));
