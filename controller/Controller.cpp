@@ -56,8 +56,24 @@ void Controller::setDownloader(downloader::DownloaderInterface* downloaderToUse)
     downloader = downloaderToUse;
 }
 
+bool Controller::admitFlashing()
+{
+    const std::lock_guard<std::mutex> guard(flashLock);
+    if (runEnded)
+        return false;
+    flashTouched = true;
+    return true;
+}
+
 int Controller::getExitCode() const
 {
+    // Decided together with the worker's admission: whatever order a quit, a close and the
+    // first firmware message come in, a pedal that may be half-written is never reported
+    // as updated.
+    const std::lock_guard<std::mutex> guard(flashLock);
+    runEnded = true;
+    if (flashTouched && !updateConfirmed)
+        return -1;
     return exitCode;
 }
 
@@ -233,12 +249,18 @@ void Controller::onFirmwareNumber(int source, const juce::String& number)
         return;
     }
 
+    // Confirmed now: a quit before the success status is delivered still ends with 0.
+    updateConfirmed = true;
     deliver(this, new message::ProgressUpdate(1.0));
     deliver(this, new message::UpdateStatus(message::UpdateStatus::succeeded));
 }
 
 void Controller::close()
 {
+    {
+        const std::lock_guard<std::mutex> guard(flashLock);
+        runEnded = true;
+    }
     view = nullptr;
     model = nullptr;
     downloader = nullptr;

@@ -3,6 +3,7 @@
 #include "controller/ControllerIF.h"
 
 #include <functional>
+#include <mutex>
 
 namespace model
 {
@@ -44,8 +45,14 @@ public:
 
     void onMessage(const message::BaseMessage& message) override;
 
+    /** Lets the worker begin writing the pedal until the run ends (a close, or the exit code
+        read at shut-down); from then on it refuses. Safe from any thread. */
+    bool admitFlashing() override;
+
     /** 0 until an automatic run finds no pedal or an update fails (-1); 0 again after a
-        confirmed update. */
+        confirmed update. -1 whenever the pedal's flash may have been written and its new
+        build number was not confirmed, however the run ended. Reading it ends the run: no
+        write of the pedal may begin afterwards, so none can start behind the code read. */
     virtual int getExitCode() const;
 
 private:
@@ -78,6 +85,14 @@ private:
     bool updateStarted = false;
     int exitCode = 0;
     bool deviceSeen = false;
+    /** The pedal's number has matched the image's. */
+    bool updateConfirmed = false;
+
+    // Shared with the worker's thread. A run that has ended admits no write of the pedal;
+    // flashTouched records that one was admitted, before its first message was sent.
+    mutable std::mutex flashLock;
+    mutable bool runEnded = false;
+    bool flashTouched = false;
 
     const QuitRequest requestQuit;
 };

@@ -10,6 +10,11 @@ class ControllerIF : public message::Listener
 {
 public:
     ~ControllerIF() override = default;
+
+    /** Asked by the worker's thread just before it sends the pedal the first message of the
+        firmware, which starts the erase of the pedal's flash. True lets it send; false means
+        the run is ending and nothing may be sent. Safe from any thread. */
+    virtual bool admitFlashing() { return true; }
 };
 
 } // namespace controller

@@ -155,6 +155,7 @@ void Downloader::recheckFirmwareNumber()
         return;
 
     juce::Thread::sleep(timing.recheckPauseMs);
+    bool searchFirst = false;
     for (;;)
     {
         if (retriesLeft <= 0)
@@ -163,10 +164,20 @@ void Downloader::recheckFirmwareNumber()
             return;
         }
         --retriesLeft;
-        if (readFirmwareNumber())
+        if ((!searchFirst || searchNow()) && readFirmwareNumber())
             return;
+        // The ports that did not answer may be gone: the next read goes to ports that
+        // answer a probe first.
+        searchFirst = true;
         juce::Thread::sleep(timing.recheckPauseMs);
     }
+}
+
+bool Downloader::searchNow()
+{
+    const juce::ScopedLock sl(linkLock);
+    midiLink->close();
+    return midiLink->open(midiId);
 }
 
 //==============================================================================
@@ -215,6 +226,12 @@ bool Downloader::sendStartPackage()
     auto first = packageQueue.takeFirst();
     if (!first)
         return fail();
+
+    // The first message starts the erase. The controller admits it only while the run goes
+    // on, and notes it before it is sent, so an exit code read at any moment knows whether
+    // the pedal may be half-written.
+    if (!controller->admitFlashing())
+        return false;
 
     send(*first);
     eraseTicks = 0;
@@ -334,6 +351,18 @@ bool Downloader::searchOnce()
     return pause(timing.reconnectPauseMs) && waitForSearchAnswer();
 }
 
+bool Downloader::searchAgain()
+{
+    {
+        const juce::ScopedLock sl(linkLock);
+        midiLink->close();
+    }
+    reopened = false;
+    searchAnswered = false;
+    sendMessage(new message::OpenMidiDevice(midiId));
+    return waitForSearchAnswer() && reopened;
+}
+
 bool Downloader::waitForSearchAnswer()
 {
     // The message thread may be held up; the budget counts searches made, and a search
@@ -357,7 +386,10 @@ void Downloader::readBackPhase()
             return;
         if (--retriesLeft <= 0)
             break;
-        numberRead = readFirmwareNumber();
+        // A pedal that finishes its flash before it restarts is found on ports that vanish
+        // moments later: after a failed read it is looked for again, and read only where
+        // it answers.
+        numberRead = searchAgain() && readFirmwareNumber();
     }
     // Decided on this thread's own result: a re-check started by the number just posted
     // may already be spending retriesLeft on the message thread.

@@ -18,7 +18,9 @@ namespace downloader
     message thread's search and re-check can never use the ports while the worker thread
     sends or reads through them. After the restart the worker asks the message thread for
     one search at a time and waits for its answer, so no search is ever left queued to
-    replace the ports once the pedal has been found again. */
+    replace the ports once the pedal has been found again. After a failed read of the
+    pedal's number it is looked for again before the next read, so every read goes to ports
+    that answered a probe since the last failure. */
 class Downloader : public DownloaderInterface, public juce::Thread
 {
 public:
@@ -57,6 +59,7 @@ private:
     void findDevice(juce::uint16 idToFind);
     void reopenDevice(juce::uint16 idToFind);
     void recheckFirmwareNumber();
+    bool searchNow();
 
     // Worker thread, one pass of a state each; false ends the thread.
     bool sendStartPackage();
@@ -75,6 +78,7 @@ private:
     void send(const juce::Array<juce::uint8>& package);
     bool waitForBlockAck();
     bool searchOnce();
+    bool searchAgain();
     bool waitForSearchAnswer();
 
     bool pause(int milliseconds);

@@ -599,3 +599,103 @@ TEST(Downloader, ShutsDownPromptlyInEveryPhase)
         EXPECT_EQ(h.log.count("status 1"), 0) << "a shut-down is no failed update";
     }
 }
+
+TEST(Downloader, AsksTheControllerBeforeTheFirstFirmwareMessageAndSendsNothingWhenRefused)
+{
+    for (const bool admitted : {true, false})
+    {
+        SCOPED_TRACE(admitted ? "admitted" : "refused: the run is ending");
+        Harness h;
+        h.controller.admitsFlashing = admitted;
+        h.update();
+        ASSERT_TRUE(
+            h.runToEnd([&] { return admitted ? h.confirmed() : h.log.count("refuse") == 1; }));
+
+        const auto events = h.log.events();
+        if (admitted)
+        {
+            EXPECT_EQ(h.log.count("admit"), 1);
+            EXPECT_EQ(nthIndex(events, "send", 1), events.indexOf("admit") + 1)
+                << "admitted just before the first firmware message";
+        }
+        else
+        {
+            EXPECT_TRUE(h.link.sent().empty());
+            EXPECT_EQ(h.log.count("status 1"), 0) << "an ending run is no failed update";
+            EXPECT_EQ(h.worker->getState(), Downloader::Idle);
+        }
+    }
+}
+
+TEST(Downloader, ReadsTheNumberOnlyThroughPortsFoundAgainSinceTheLastFailedRead)
+{
+    const std::optional<Bytes> silent;
+    const Bytes right = numberReply(imageNumber);
+    const Bytes wrong = numberReply(268500000);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::optional<Bytes>> replies;
+        std::function<bool(int attempt)> openAnswers;
+        int expectedReads;
+        int expectedSearchesAfterRestart;
+        bool expectedConfirmed;
+    };
+    const auto always = [](int) { return true; };
+    const Case cases[] = {
+        {"read-back: two silent reads", {silent, silent, right}, always, 3, 3, true},
+        {"re-check: the old number, then a silent read",
+         {wrong, silent, right},
+         always,
+         3,
+         2,
+         true},
+        {"read-back: a search in between finds nothing",
+         {silent, right},
+         [](int attempt) { return attempt != 3; },
+         2,
+         3,
+         true},
+        {"re-check: a search in between finds nothing",
+         {wrong, silent, right},
+         [](int attempt) { return attempt != 3; },
+         3,
+         3,
+         true},
+        {"never answered: every read after a search", {}, always, 5, 5, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        h.link.numberReplies = c.replies;
+        h.link.laterNumberReply = c.replies.empty() ? silent : std::optional<Bytes>(right);
+        h.link.openAnswers = c.openAnswers;
+        h.update();
+        ASSERT_TRUE(h.runToEnd());
+
+        EXPECT_EQ(h.log.count("request 3"), c.expectedReads);
+        EXPECT_EQ(h.link.opens() - 1, c.expectedSearchesAfterRestart);
+        EXPECT_EQ(h.confirmed(), c.expectedConfirmed);
+        EXPECT_EQ(h.failed(), !c.expectedConfirmed);
+
+        // After a read that got no answer, the next read waits for a search that found the
+        // pedal: the last "open" before it comes after the failure and after a "close".
+        const auto events = h.log.events();
+        for (int read = 2; read <= c.expectedReads; ++read)
+        {
+            SCOPED_TRACE("read " + std::to_string(read));
+            const int previous = nthIndex(events, "request 3", read - 1);
+            const int current = nthIndex(events, "request 3", read);
+            if (events[previous + 1] != "silent")
+                continue;
+            int lastOpen = -1;
+            for (int i = previous; i < current; ++i)
+                lastOpen = events[i] == "open" ? i : lastOpen;
+            ASSERT_GT(lastOpen, previous) << "read through ports not searched for again";
+            EXPECT_GT(lastOpen, events.indexOf("close", false, previous));
+            EXPECT_NE(events.indexOf("close", false, previous), -1);
+        }
+    }
+}

@@ -50,6 +50,13 @@ void ScriptedController::sendMessage(message::BaseMessage* m)
     Recorder::sendMessage(m);
 }
 
+bool ScriptedController::admitFlashing()
+{
+    const bool admitted = admitsFlashing;
+    log.add(admitted ? "admit" : "refuse");
+    return admitted;
+}
+
 void ScriptedController::onMessage(const message::BaseMessage& m)
 {
     Recorder::onMessage(m);

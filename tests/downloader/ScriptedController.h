@@ -29,6 +29,11 @@ public:
     juce::String imageNumber = "268502092";
     /** Called on the message thread after the package with this index has been handed out. */
     std::function<void(int index)> afterServing;
+    /** Whether the run still lets the worker begin writing the pedal; each request is
+        written to the log ("admit", "refuse"). */
+    std::atomic<bool> admitsFlashing{true};
+    bool admitFlashing() override;
+
     /** Starts handing out the image from its first package again, as the model's rewind. */
     void rewind() { nextIndex = 0; }
 

@@ -63,7 +63,10 @@ bool ScriptedLink::sendRequest(const Bytes& request, Bytes& reply, int polls)
     {
         const std::lock_guard<std::mutex> lock(mutex);
         if (!isOpen)
+        {
+            log.add("silent");
             return false;
+        }
         sentRequests.push_back(request);
         if (command == midi::sysex::readNumber)
             answer = nextNumberReply();
@@ -73,6 +76,7 @@ bool ScriptedLink::sendRequest(const Bytes& request, Bytes& reply, int polls)
 
     if (!answer)
     {
+        log.add("silent");
         juce::Thread::sleep(polls); // a pedal that stays silent for the polls
         return false;
     }

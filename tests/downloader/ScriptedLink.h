@@ -15,7 +15,8 @@ namespace downloadertest
 using Bytes = juce::Array<juce::uint8>;
 
 /** A MIDI link that plays a pedal from a script and records every call into the log:
-    "open", "close", "send", "request 3" (ReadNumber), "request 85" (Finish), ...
+    "open", "close", "send", "request 3" (ReadNumber), "request 85" (Finish), "silent" (a
+    request left unanswered), ...
     It also notices when two threads are inside it at the same time. */
 class ScriptedLink : public midi::MidiIf
 {

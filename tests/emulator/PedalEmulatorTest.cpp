@@ -11,7 +11,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 namespace sysex = midi::sysex;
 using emulator::PedalEmulator;
@@ -140,7 +142,106 @@ protected:
     std::unique_ptr<midi::Midi> link = makeLink();
 };
 
+/** The application's side of the pedal's ports, without the link: sends literal bytes
+    and keeps every message that comes back as it arrived. */
+class RawSide : public juce::MidiInputCallback
+{
+public:
+    explicit RawSide(emulator::VirtualMidiPorts& ports)
+    {
+        const auto inputs = ports.getInputs();
+        const auto outputs = ports.getOutputs();
+        if (inputs.isEmpty() || outputs.isEmpty())
+            return;
+        name = inputs.getLast().name;
+        input = ports.openInput(inputs.getLast().identifier, this);
+        output = ports.openOutput(outputs.getLast().identifier);
+        if (input != nullptr)
+            input->start();
+    }
+
+    ~RawSide() override
+    {
+        if (input != nullptr)
+            input->stop();
+    }
+
+    bool isOpen() const { return input != nullptr && output != nullptr; }
+
+    /** Sends the message and returns what came back while it was handled. */
+    std::vector<Bytes> exchange(const Bytes& bytes)
+    {
+        const auto before = takeAll();
+        juce::ignoreUnused(before);
+        output->sendMessageNow(juce::MidiMessage(bytes.getRawDataPointer(), bytes.size()));
+        return takeAll();
+    }
+
+    juce::String name;
+
+private:
+    void handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& m) override
+    {
+        const std::lock_guard<std::mutex> guard(mutex);
+        arrived.push_back(Bytes(m.getRawData(), m.getRawDataSize()));
+    }
+
+    std::vector<Bytes> takeAll()
+    {
+        const std::lock_guard<std::mutex> guard(mutex);
+        return std::exchange(arrived, {});
+    }
+
+    std::unique_ptr<midi::MidiInputPort> input;
+    std::unique_ptr<midi::MidiOutputPort> output;
+    std::mutex mutex;
+    std::vector<Bytes> arrived;
+};
+
+// The documented frame for manufacturer 00 7F 7D and pedal id 0x1234.
+const Bytes rawProbe{0xF0, 0x00, 0x7F, 0x7D, 0x12, 0x34, 0x00, 0xF7};
+const Bytes rawProbeReply{0xF0, 0x00, 0x7F, 0x7D, 0x12, 0x34, 0x01, 0xF7};
+const Bytes rawReadNumber{0xF0, 0x00, 0x7F, 0x7D, 0x12, 0x34, 0x03, 0xF7};
+// Its own status message: command 0x20 and three bytes.
+const Bytes rawChatter{0xF0, 0x00, 0x7F, 0x7D, 0x12, 0x34, 0x20, 0x00, 0x11, 0x22, 0xF7};
+// Number replies (command 0x04): 0x01020304 and 268502092 (0x1001044C), least significant
+// byte first, packed.
+constexpr juce::int32 oldNumber = 0x01020304;
+const Bytes rawOldNumberReply{0xF0, 0x00, 0x7F, 0x7D, 0x12, 0x34, 0x04,
+                              0x00, 0x04, 0x03, 0x02, 0x01, 0xF7};
+const Bytes rawNewNumberReply{0xF0, 0x00, 0x7F, 0x7D, 0x12, 0x34, 0x04,
+                              0x00, 0x4C, 0x04, 0x01, 0x10, 0xF7};
+
 } // namespace
+
+TEST(PedalTimes, DefaultsAreThePedalsOwnAndStayWithinTheDocumentedWaits)
+{
+    // The pedal's times are its own, not derived from the updater's: a change of the
+    // updater's timing must not move the pedal along with it.
+    const emulator::PedalTimes pedal;
+    const struct
+    {
+        const char* name;
+        int value;
+        int figure;
+    } figures[] = {
+        {"erase", pedal.eraseMs, 12000},
+        {"block write", pedal.blockWriteMs, 15},
+        {"restart", pedal.restartMs, 3000},
+        {"late restart", pedal.lateRestartMs, 0},
+    };
+    for (const auto& f : figures)
+    {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(f.value, f.figure);
+    }
+    // The documented waits of the updater: 40 x 500 ms of erase, 40 ms between data messages
+    // (automatic update), 30 searches 1000 ms apart after the restart.
+    EXPECT_LT(pedal.eraseMs, 40 * 500);
+    EXPECT_LE(pedal.blockWriteMs, 40);
+    EXPECT_LT(pedal.restartMs, 30 * 1000);
+    EXPECT_EQ(pedal.scaled(0.01).lateRestartMs, 0) << "a restart that is not late stays so";
+}
 
 TEST(PedalTimes, ScaledTimesStayWithinTheUpdatersWaits)
 {
@@ -522,5 +623,80 @@ TEST_F(PedalTest, DestroyingThePedalWhileTheLinkTalksToItIsClean)
         talking = false;
         worker.join();
         link->close();
+    }
+}
+
+TEST_F(PedalTest, LateRestartKeepsTheBootPortsAnsweringTheProbeUntilItRestarts)
+{
+    for (const bool silent : {true, false})
+    {
+        SCOPED_TRACE(silent ? "silent to reads until the restart" : "tells the old number");
+        auto pedalSettings = settings;
+        pedalSettings.installedNumber = oldNumber;
+        pedalSettings.times.lateRestartMs = 2000; // long enough for a loaded machine
+        pedalSettings.silentUntilRestart = silent;
+        PedalEmulator late(ports, pedalSettings);
+        ASSERT_TRUE(link->open(pedalId));
+        sendUpdate(image({0}, 1), 2 * settings.times.eraseMs, 10);
+        link->close();
+        const auto lastMessage = late.getReceived().back().arrival;
+
+        {
+            RawSide boot(ports);
+            ASSERT_TRUE(boot.isOpen()) << "the boot ports stay after the last message";
+            EXPECT_EQ(boot.name, "Pivlen boot");
+            EXPECT_EQ(boot.exchange(rawProbe), std::vector<Bytes>{rawProbeReply});
+            EXPECT_EQ(boot.exchange(rawReadNumber),
+                      silent ? std::vector<Bytes>{} : std::vector<Bytes>{rawOldNumberReply});
+            EXPECT_EQ(late.getRestartCount(), 0);
+        }
+
+        ASSERT_TRUE(late.waitUntil([&] { return late.getRestartCount() == 1; }, waitMs));
+        EXPECT_GE(Clock::now() - lastMessage,
+                  std::chrono::milliseconds(pedalSettings.times.lateRestartMs));
+        ASSERT_TRUE(late.waitUntil([&] { return late.isPresent(); }, waitMs));
+        RawSide restarted(ports);
+        ASSERT_TRUE(restarted.isOpen());
+        EXPECT_EQ(restarted.name, "Pivlen");
+        EXPECT_EQ(restarted.exchange(rawReadNumber), std::vector<Bytes>{rawNewNumberReply});
+
+        const std::vector<juce::int32> expectedTold =
+            silent ? std::vector<juce::int32>{268502092}
+                   : std::vector<juce::int32>{oldNumber, 268502092};
+        EXPECT_EQ(late.getClearNumberReplies(), expectedTold);
+    }
+}
+
+TEST_F(PedalTest, ChattyReadsPutItsOwnSysExAheadOfTheAnswer)
+{
+    const struct
+    {
+        const char* name;
+        int chattyReads;
+        int unansweredReads;
+        std::vector<std::vector<Bytes>> exchanges;
+        std::vector<juce::int32> clearReplies;
+    } cases[] = {
+        {"two chatty reads",
+         2,
+         0,
+         {{rawChatter, rawOldNumberReply}, {rawChatter, rawOldNumberReply}, {rawOldNumberReply}},
+         {oldNumber}},
+        {"a chatty read left unanswered", 1, 1, {{rawChatter}, {rawOldNumberReply}}, {oldNumber}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto pedalSettings = settings;
+        pedalSettings.installedNumber = oldNumber;
+        pedalSettings.chattyReads = c.chattyReads;
+        pedalSettings.unansweredReads = c.unansweredReads;
+        PedalEmulator chatty(ports, pedalSettings);
+        RawSide side(ports);
+        ASSERT_TRUE(side.isOpen());
+        EXPECT_EQ(side.exchange(rawProbe), std::vector<Bytes>{rawProbeReply}) << "no chatter";
+        for (const auto& expected : c.exchanges)
+            EXPECT_EQ(side.exchange(rawReadNumber), expected);
+        EXPECT_EQ(chatty.getClearNumberReplies(), c.clearReplies);
     }
 }

@@ -3,6 +3,8 @@
 #include "midi/SysExProtocol.h"
 #include "tools/emulator/ImageMessages.h"
 
+#include <algorithm>
+
 namespace soak
 {
 
@@ -69,32 +71,33 @@ PedalTruth PedalTruth::of(const emulator::PedalEmulator& pedal,
     const auto header =
         sysex::header(sysex::highByte(settings.midiId), sysex::lowByte(settings.midiId));
 
+    PedalTruth truth;
+    truth.returnedAt = pedal.getLastReturn();
     std::vector<Bytes> imagePart;
-    int reads = 0;
     for (const auto& received : pedal.getReceived())
     {
         const auto& m = received.bytes;
         if (m.size() <= 1 + sysex::commandOffset || Bytes(m.getRawDataPointer() + 1, 5) != header)
             continue;
-        if (commandOf(m) == sysex::readNumber)
-            ++reads;
-        else if (isImageCommand(commandOf(m)))
+        if (isImageCommand(commandOf(m)))
             imagePart.push_back(m);
+        else if (commandOf(m) == sysex::readNumber && truth.returnedAt &&
+                 received.arrival >= *truth.returnedAt)
+            truth.readAfterReturn = true;
     }
 
-    PedalTruth truth;
     truth.startedUpdate = !imagePart.empty();
     truth.receivedImageInOrder = imagePart.size() <= messages.size() &&
                                  std::equal(imagePart.begin(), imagePart.end(), messages.begin());
     truth.flashComplete = flashMatches(pedal.getFlash(), imageBlocks(messages));
 
-    // The pedal answers its reads in turn: the first unansweredReads not at all, the next
-    // wrongNumberReads with the wrong number, every later one with what it runs.
-    const bool runsImage = pedal.getInstalledNumber() == imageNumber;
-    const bool repliesReadable =
-        settings.numberReplyShape == emulator::PedalSettings::NumberReplyShape::normal;
-    truth.reportedImageNumber = runsImage && repliesReadable &&
-                                reads > settings.unansweredReads + settings.wrongNumberReads;
+    // Only a reply it sent well-formed and with nothing of its own ahead of it tells the
+    // number: one that followed its own chatter, or went out before its late restart from
+    // ports about to vanish, tells the old number or none.
+    const auto told = pedal.getClearNumberReplies();
+    truth.runsImage = pedal.getInstalledNumber() == imageNumber;
+    truth.reportedImageNumber =
+        truth.runsImage && std::find(told.begin(), told.end(), imageNumber) != told.end();
     return truth;
 }
 
@@ -104,7 +107,10 @@ juce::String PedalTruth::describe() const
     text << "pedal: flash " << (flashComplete ? "complete" : "incomplete") << ", image number "
          << (reportedImageNumber ? "reported" : "not reported") << ", image received "
          << (receivedImageInOrder ? "in order" : "OUT OF ORDER")
-         << (startedUpdate ? "" : ", no update started");
+         << (startedUpdate ? "" : ", no update started")
+         << (returnedAt
+                 ? (readAfterReturn ? ", read after its restart" : ", never read after its restart")
+                 : "");
     return text;
 }
 

@@ -4,6 +4,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <chrono>
+#include <optional>
+
 namespace soak
 {
 
@@ -18,6 +21,11 @@ struct PedalTruth
         unchanged, none twice. */
     bool receivedImageInOrder = false;
     bool startedUpdate = false;
+    /** It runs the image's build. */
+    bool runsImage = false;
+    /** When it last came back after a restart, and whether a read reached it since. */
+    std::optional<std::chrono::steady_clock::time_point> returnedAt;
+    bool readAfterReturn = false;
 
     bool holdsImage() const { return flashComplete && reportedImageNumber; }
 

@@ -94,6 +94,20 @@ void drawTransferFaults(Dice& dice, Settings& pedal, const midi::Timing& timing)
     pedal.returnsAfterRestart = !dice.chance(0.04, "does not come back after the restart");
 }
 
+void drawRestartFaults(Dice& dice, Settings& pedal, const midi::Timing& timing)
+{
+    // From before the worker's first search after the restart to well past a read's polls:
+    // the boot ports may be found again and vanish during a read, a search or a pause.
+    const int requestMs = timing.requestPolls * timing.pollMs;
+    if (dice.chance(0.15, "restarts late, finishing its flash"))
+    {
+        pedal.times.lateRestartMs = dice.between(1, timing.reconnectPauseMs + 4 * requestMs);
+        pedal.silentUntilRestart = dice.chance(0.5, "silent to reads until it restarts");
+    }
+    if (dice.chance(0.12, "its own SysEx during the read-back"))
+        pedal.chattyReads = dice.between(1, 4);
+}
+
 void drawReadFaults(Dice& dice, Settings& pedal, juce::int32 imageNumber)
 {
     const juce::uint8 dataCommands[] = {0x02, 0x04, 0x10, 0x55, 0x7F};
@@ -130,6 +144,7 @@ RunDraw RunDraw::draw(juce::int64 seed, juce::uint16 imageId, juce::int32 imageN
     drawSearchFaults(dice, run.pedal);
     drawTransferFaults(dice, run.pedal, timing);
     drawReadFaults(dice, run.pedal, imageNumber);
+    drawRestartFaults(dice, run.pedal, timing);
     return run;
 }
 
@@ -141,9 +156,10 @@ juce::String RunDraw::describe() const
          << "): " << (drawn.isEmpty() ? juce::String("no fault") : drawn.joinIntoString(", "));
     text << "; unanswered reads " << p.unansweredReads << ", wrong reads " << p.wrongNumberReads
          << " (" << p.wrongNumber << "), vanish after " << p.vanishAfterBlocks << ", missing ack "
-         << p.missingAck << ", times " << p.times.eraseMs << "/" << p.times.blockWriteMs << "/"
-         << p.times.restartMs << " ms, reply command " << (int)p.numberReplyCommand
-         << ", installed " << p.installedNumber;
+         << p.missingAck << ", chatty reads " << p.chattyReads << ", times " << p.times.eraseMs
+         << "/" << p.times.blockWriteMs << "/" << p.times.restartMs << "/" << p.times.lateRestartMs
+         << " ms, reply command " << (int)p.numberReplyCommand << ", installed "
+         << p.installedNumber;
     return text;
 }
 

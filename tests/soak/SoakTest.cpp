@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <iostream>
+#include <map>
 
 namespace soak
 {
@@ -54,8 +56,9 @@ int runBoundMs(const midi::Timing& t, int packages)
     const int request = t.requestPolls * t.pollMs;
     const int reconnect =
         2 * (t.reconnectPauseMs + t.reconnectAttempts * (t.reconnectPauseMs + t.probePauseMs));
-    const int readBack = t.readBackAttempts * (request + t.readBackPauseMs);
-    const int recheck = (t.readBackAttempts + 1) * (t.recheckPauseMs + request);
+    // After a failed read the pedal is searched for again before the next.
+    const int readBack = t.readBackAttempts * (request + t.readBackPauseMs + search);
+    const int recheck = (t.readBackAttempts + 1) * (t.recheckPauseMs + request + search);
     return 3 * (search + erase + data + reconnect + readBack + recheck) + 10000;
 }
 
@@ -94,6 +97,8 @@ struct Verdict
     bool succeeded = false;
     bool failed = false;
     int exitCode = 0;
+    /** When the end of the run was seen. */
+    std::chrono::steady_clock::time_point endedAt;
 };
 
 /** Drives one run as the user (or the automatic mode) would, up to the end. */
@@ -116,6 +121,7 @@ Verdict drive(UpdateRig& rig, int boundMs)
     const auto finished = [&]
     { return automatic ? rig.quitRequested() : rig.succeededShown() || rig.failedShown(); };
     verdict.ended = !verdict.started || testsupport::pumpUntil(finished, boundMs);
+    verdict.endedAt = std::chrono::steady_clock::now();
     verdict.succeeded = rig.succeededShown();
     verdict.failed = rig.failedShown();
     verdict.exitCode = rig.exitCode();
@@ -152,6 +158,19 @@ int checkRun(const RunDraw& draw, const FirmwareBaseClass& image)
 
     const bool success = verdict.succeeded && verdict.exitCode == 0;
     EXPECT_EQ(success, truth.holdsImage()) << "the verdict disagrees with the pedal";
+    // A pedal that holds the image and was back long enough before the end to be found and
+    // read must have been asked: an updater that reads only through ports gone by then, and
+    // so fails, is wrong even though the pedal never told it anything. Long enough: one try
+    // of a read after a failure (pause, search, polls), with room for a loaded machine.
+    const auto oneTry = std::chrono::milliseconds(timing.readBackPauseMs + timing.recheckPauseMs +
+                                                  2 * timing.probePauseMs +
+                                                  timing.requestPolls * timing.pollMs + 1000);
+    if (!success && truth.flashComplete && truth.runsImage && truth.returnedAt &&
+        *truth.returnedAt + oneTry < verdict.endedAt)
+    {
+        EXPECT_TRUE(truth.readAfterReturn)
+            << "failure on an updated pedal that was back and never asked";
+    }
     if (verdict.started)
     {
         EXPECT_NE(verdict.succeeded, verdict.failed) << "one final text, and only one";
@@ -172,12 +191,15 @@ TEST(Soak, EveryVerdictAgreesWithThePedal)
     std::cout << "soak: " << seeds.size() << " runs from seed " << seeds.front() << std::endl;
 
     int tally[3] = {};
+    std::map<juce::String, int> faultsDrawn;
     for (const auto seed : seeds)
     {
         const auto draw = RunDraw::draw(seed, UpdateRig::imageMidiId(), image.getSvnNumber(),
                                         soakPedalTimes(), soakTiming());
         SCOPED_TRACE(draw.describe().toStdString());
         ++tally[checkRun(draw, image)];
+        for (const auto& fault : draw.drawn)
+            ++faultsDrawn[fault];
         if (HasFailure())
         {
             std::cout << "soak: failed at " << draw.describe() << std::endl;
@@ -186,6 +208,8 @@ TEST(Soak, EveryVerdictAgreesWithThePedal)
     }
     std::cout << "soak: every verdict agreed with the pedal: " << tally[0] << " confirmed, "
               << tally[1] << " failed, " << tally[2] << " not started" << std::endl;
+    for (const auto& [fault, runs] : faultsDrawn)
+        std::cout << "soak:   " << runs << " runs with: " << fault << std::endl;
 }
 
 } // namespace

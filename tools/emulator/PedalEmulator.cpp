@@ -103,6 +103,18 @@ std::map<int, FlashBlock> PedalEmulator::getFlash() const
     return flash;
 }
 
+std::optional<std::chrono::steady_clock::time_point> PedalEmulator::getLastReturn() const
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    return lastReturn;
+}
+
+std::vector<juce::int32> PedalEmulator::getClearNumberReplies() const
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    return clearNumberReplies;
+}
+
 bool PedalEmulator::waitUntil(const std::function<bool()>& condition, int timeoutMs) const
 {
     // The condition may also look at things the emulator does not announce, so it is tested
@@ -252,12 +264,27 @@ PedalEmulator::Effects PedalEmulator::handleCommand(juce::uint8 command, const j
 
 PedalEmulator::Effects PedalEmulator::answerRead()
 {
-    if (++readsSinceStart <= settings.unansweredReads)
-        return {};
+    const int read = ++readsSinceStart;
+    const bool chatty = read <= settings.chattyReads;
+    auto effects = chatty ? reply(chatter()) : Effects{};
+    if (restartPending && settings.silentUntilRestart)
+        return effects;
+    if (read <= settings.unansweredReads)
+        return effects;
 
     const bool wrong = ++answeredReads <= settings.wrongNumberReads;
     const auto number = wrong ? settings.wrongNumber : installedNumber;
-    return reply(replyData(settings.numberReplyCommand, numberPayload(number)));
+    if (!chatty && settings.numberReplyShape == PedalSettings::NumberReplyShape::normal)
+        clearNumberReplies.push_back(number);
+    for (auto& effect : reply(replyData(settings.numberReplyCommand, numberPayload(number))))
+        effects.push_back(std::move(effect));
+    return effects;
+}
+
+PedalEmulator::Bytes PedalEmulator::chatter() const
+{
+    constexpr juce::uint8 statusCommand = 0x20;
+    return replyData(statusCommand, {0x00, 0x11, 0x22});
 }
 
 PedalEmulator::Bytes PedalEmulator::numberPayload(juce::int32 number) const
@@ -349,7 +376,7 @@ PedalEmulator::Effects PedalEmulator::endOfData()
     if (settings.acknowledged)
         acknowledge(effects, Clock::now());
     else
-        schedule(Clock::now(), [this, good = session.endGood] { restart(good); });
+        restartAfterFlashing(session.endGood);
     return effects;
 }
 
@@ -367,8 +394,15 @@ PedalEmulator::Effects PedalEmulator::finish()
     const juce::uint8 result = session.endGood ? 0x00 : 0x01;
     auto effects = reply(replyData(sysex::finish, sysex::pack(&result, 1)));
     if (session.endSeen)
-        schedule(Clock::now(), [this, good = session.endGood] { restart(good); });
+        restartAfterFlashing(session.endGood);
     return effects;
+}
+
+void PedalEmulator::restartAfterFlashing(bool goodUpdate)
+{
+    restartPending = true;
+    schedule(Clock::now() + std::chrono::milliseconds(settings.times.lateRestartMs),
+             [this, goodUpdate] { restart(goodUpdate); });
 }
 
 void PedalEmulator::acknowledge(Effects& effects, Clock::time_point due)
@@ -481,6 +515,7 @@ void PedalEmulator::restart(bool goodUpdate)
         const std::lock_guard<std::mutex> guard(lock);
         presence = Presence::restarting;
         portsChanging = true;
+        restartPending = false;
         ++restarts;
     }
     changed.notify_all();
@@ -519,6 +554,10 @@ void PedalEmulator::comeBack()
         portsChanging = false;
     }
     addOwnPorts();
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        lastReturn = Clock::now();
+    }
 }
 
 void PedalEmulator::vanish()

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -49,6 +50,11 @@ public:
     std::vector<ReceivedMessage> getReceived() const;
     /** Its flash by block number. */
     std::map<int, FlashBlock> getFlash() const;
+    /** The numbers it told in well-formed number replies that none of its own messages went
+        ahead of: the answers a reader of the protocol can take for what it runs. */
+    std::vector<juce::int32> getClearNumberReplies() const;
+    /** When its ports last came back after a restart (listed and answering); none before. */
+    std::optional<std::chrono::steady_clock::time_point> getLastReturn() const;
 
     /** Waits until condition holds, testing it whenever the emulator's state changes (and at
         least every few milliseconds); returns whether it held within timeoutMs. */
@@ -99,6 +105,8 @@ private:
     Effects handleCommand(juce::uint8 command, const juce::uint8* data, int size,
                           Clock::time_point arrival);
     Effects answerRead();
+    Bytes chatter() const;
+    void restartAfterFlashing(bool goodUpdate);
     Effects startErase(Clock::time_point arrival);
     Effects handleDataMessage(const juce::uint8* data, int size, Clock::time_point arrival);
     Effects writeBlock(const juce::uint8* data, int size, Clock::time_point arrival);
@@ -139,6 +147,9 @@ private:
     int lost = 0;
     int readsSinceStart = 0;
     int answeredReads = 0;
+    bool restartPending = false;
+    std::vector<juce::int32> clearNumberReplies;
+    std::optional<Clock::time_point> lastReturn;
     juce::String inputId, outputId, twinInputId, twinOutputId;
 
     std::deque<Incoming> inbox;

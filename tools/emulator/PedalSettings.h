@@ -68,6 +68,13 @@ struct PedalSettings
     int vanishAfterBlocks = -1;
     /** The k-th BlockAck of an update (1-based) is not sent; 0: none. */
     int missingAck = 0;
+    /** While its restart is delayed (times.lateRestartMs), number requests get no answer;
+        otherwise they are answered with the number it still runs, the old one. */
+    bool silentUntilRestart = false;
+    /** Its own SysEx (its header, command 0x20 that the updater neither sends nor expects,
+        three status bytes) goes out ahead of whatever it does with each of the first
+        chattyReads number requests after each start. */
+    int chattyReads = 0;
 };
 
 } // namespace emulator

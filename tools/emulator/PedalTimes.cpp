@@ -13,6 +13,9 @@ PedalTimes PedalTimes::scaled(double factor) const
     PedalTimes t = *this;
     for (int* ms : {&t.eraseMs, &t.blockWriteMs, &t.restartMs})
         *ms = scale(*ms);
+    // A restart that is not late stays so.
+    if (t.lateRestartMs > 0)
+        t.lateRestartMs = scale(t.lateRestartMs);
     return t;
 }
 

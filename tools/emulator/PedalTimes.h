@@ -10,6 +10,9 @@ struct PedalTimes
     int eraseMs = 12000;
     int blockWriteMs = 15;
     int restartMs = 3000;
+    /** How long its boot ports stay after the last firmware message while it finishes its
+        flash, before the restart begins. A healthy pedal restarts at once. */
+    int lateRestartMs = 0;
 
     /** Every time multiplied by factor, each at least 1 ms: the same rounding as
         midi::Timing::scaled, so both can be shrunk together. */
