@@ -3,13 +3,12 @@
 // confirmed, the run ends with -1 however it ends (the window closed, or a quit from the
 // system, which passes the controller by and may leave messages undelivered), in both modes.
 // Ended before anything was written, or after the confirmation, it ends with 0.
-#include "UpdateRig.h"
-
 #include "message/DeviceFound.h"
 #include "message/NextPackageResponse.h"
 #include "message/SVNUpdate.h"
 #include "midi/SysExProtocol.h"
 #include "support/MessageLoop.h"
+#include "support/UpdateRig.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +20,7 @@ namespace soak
 namespace
 {
 
+using testsupport::UpdateRig;
 using State = downloader::Downloader::State;
 using Settings = emulator::PedalSettings;
 
@@ -94,11 +94,10 @@ int endRun(UpdateRig& rig, End end)
 UpdateRig::Options optionsFor(bool automatic, const std::function<void(Settings&)>& pedal)
 {
     UpdateRig::Options options;
-    options.timing = midi::Timing().scaled(0.05);
-    options.autoUpdate = automatic;
-    options.pedal.midiId = UpdateRig::imageMidiId();
-    options.pedal.times = emulator::PedalTimes().scaled(0.05);
-    pedal(options.pedal);
+    options.automatic = automatic;
+    auto settings = UpdateRig::healthyPedal();
+    pedal(settings);
+    options.pedal = settings;
     return options;
 }
 
