@@ -45,34 +45,26 @@ registry_value() {
 }
 
 window_geometry() {
-    xwininfo -id "$1" 2>/dev/null | awk '
+    xwininfo -name "$1" 2>/dev/null | awk '
         /Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
         /Width:/ { w = $NF } /Height:/ { h = $NF }
-        END { printf "%sx%s+%s+%s", w, h, x, y }' || true
+        END { if (w > 1) printf "%sx%s+%s+%s", w, h, x, y }' || true
 }
 
-# The X screen under Wine on a virtual X server keeps a window's first paint; unmapping and
-# mapping the window again makes Wine draw all of it as it is now.
-main_window() {
-    xwininfo -name "Firmware Updater" 2>/dev/null | awk '/Window id/ { print $4 }' || true
-}
-
+# On a virtual X server Wine's own top-level windows keep their first paint; inside a Wine
+# desktop window the program's window is drawn as it is now, with its native title bar.
 take_picture() {
-    local program=$1 window="" tries
-    wine_run "$program" >/dev/null 2>&1 &
-    for tries in $(seq 1 60); do
-        window=$(main_window)
-        [ -n "$window" ] && break
+    local program=$1 desktop="pivlen - Wine desktop" geometry="" tries
+    wine_run explorer /desktop=pivlen,800x450 "$(winepath -w "$program")" >/dev/null 2>&1 &
+    for tries in $(seq 1 120); do
+        geometry=$(window_geometry "$desktop")
+        [ -n "$geometry" ] && break
         sleep 0.5
     done
-    [ -n "$window" ] || fail "the installed program opened no window"
-    # JUCE makes the window again once it has its native title bar; the port search follows.
-    sleep 5
-    window=$(main_window)
-    xdotool windowunmap --sync "$window" windowmap --sync "$window"
-    sleep 3
+    [ -n "$geometry" ] || fail "Wine opened no desktop window for the installed program"
+    sleep 8 # the program's start, its window and its port search
     mkdir -p "$(dirname "$picture")"
-    import -window root -crop "$(window_geometry "$window")" +repage "$picture"
+    import -window root -crop "$geometry" +repage "$picture"
     echo "install-check: picture of the installed program: $picture"
     wineserver -k
     wait || true
