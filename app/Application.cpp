@@ -1,5 +1,7 @@
 #include "app/Application.h"
 
+#include "app/ProjectVersion.h"
+
 #include "midi/JuceMidiPorts.h"
 
 Application::Application() = default;
@@ -41,7 +43,7 @@ const juce::String Application::getApplicationName()
 
 const juce::String Application::getApplicationVersion()
 {
-    return "2.0";
+    return projectVersion;
 }
 
 bool Application::moreThanOneInstanceAllowed()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "firmware/ImageIdentity.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -15,10 +17,10 @@ using Bytes = juce::Array<juce::uint8>;
 constexpr juce::uint8 start = 0xF0;
 constexpr juce::uint8 end = 0xF7;
 
-/** The maker's three-byte MIDI manufacturer ID. The real value comes with the maker's image;
-    this project's stand-in image and all code use this placeholder, so it must equal
-    bytes 1 to 3 of every message of the embedded image. */
-constexpr juce::uint8 manufacturerId[3] = {0x00, 0x7F, 0x7D};
+/** The maker's three-byte MIDI manufacturer ID. The build takes it from the firmware image it
+    embeds (the maker's, or the stand-in's placeholder), so it equals bytes 1 to 3 of every
+    message of the embedded image. */
+inline constexpr const juce::uint8 (&manufacturerId)[3] = firmware::identity::manufacturerId;
 
 /** The three extra bytes of the long form of Probe and ReadNumber (a placeholder: the
     application never selects the long form). */

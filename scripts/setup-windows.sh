@@ -13,7 +13,6 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 cache=${PIVLEN_MINGW_CACHE:-$HOME/.cache/pivlen-mingw-deps}
 prefix=${PIVLEN_MINGW_DEPS:-$cache/prefix}
 toolchain=$repo/cmake/toolchains/mingw-w64-x86_64.cmake
-mirror=${PIVLEN_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 
 packages=(
     cmake ninja-build ccache pkg-config dpkg-dev
@@ -22,6 +21,7 @@ packages=(
     mingw-w64-x86-64-dev libz-mingw-w64-dev
     wine wine64
     xvfb xauth x11-utils imagemagick
+    nsis icoutils zip unzip openssl osslsigncode
 )
 
 log=$(mktemp)
@@ -59,20 +59,51 @@ cache_key() {
     } | sha256sum | cut -d' ' -f1
 }
 
+# The machine's own apt sources with source packages enabled: the same archives, suites and
+# components (deb822 .sources files and classic one-line entries alike), as deb-src.
+source_entries() {
+    local apt_dir=$1 file
+    : >"$apt_dir/sources.list"
+    for file in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$file" ] || continue
+        sed -E 's/^Types:.*/Types: deb-src/I' "$file" >"$apt_dir/parts/$(basename "$file")"
+    done
+    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -f "$file" ] || continue
+        sed -En 's/^[[:space:]]*deb([[:space:]])/deb-src\1/p' "$file" >>"$apt_dir/sources.list"
+    done
+}
+
 # Debian's sources through a private apt configuration, so that the machine's own apt
 # sources stay as they are (and apt-get update elsewhere does not fetch source indexes).
 fetch_sources() {
     local apt_dir=$cache/apt
+    rm -rf "$apt_dir/parts"
     mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/parts"
-    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror bookworm main" \
-        >"$apt_dir/sources.list"
+    source_entries "$apt_dir"
     local apt_opts=(
         -o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/parts"
         -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
         -o "APT::Sandbox::User=root"
     )
     quietly "apt-get update (sources)" apt-get "${apt_opts[@]}" update -qq
-    (cd "$1" && quietly "apt-get source" apt-get "${apt_opts[@]}" source -qq libjpeg-turbo libpng1.6)
+    local package
+    for package in libjpeg-turbo libpng1.6; do
+        (cd "$1" && fetch_source "$package" "${apt_opts[@]}")
+    done
+}
+
+# The newest version of a source package that the archive serves: an archive can list a
+# version in its index whose files its pool does not (yet, or any more) hold.
+fetch_source() {
+    local package=$1 version
+    shift
+    for version in $(apt-cache "$@" showsrc "$package" | sed -n 's/^Version: //p' | sort -Vru); do
+        apt-get "$@" source -qq "$package=$version" >"$log" 2>&1 && return 0
+    done
+    cat "$log" >&2
+    echo "setup-windows: no version of the source package $package could be fetched" >&2
+    exit 1
 }
 
 configure_cross() {

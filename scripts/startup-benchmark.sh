@@ -2,7 +2,7 @@
 # Compares the updater's start-up with a minimal JUCE program that opens one empty window of
 # the same size: time from start to the window being shown and peak memory (median of
 # several starts, each closed as soon as its window shows; the updater runs without a pedal),
-# and the size of the stripped executables. Optimised build in build/release.
+# and the size of the stripped executables. The release preset's build (build/release).
 # Usage: scripts/startup-benchmark.sh [runs]   (default 10)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,8 +12,8 @@ build=build/release
 export CCACHE_BASEDIR="$PWD"
 
 scripts/setup.sh
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target PivlenUpdater MinimalWindow startup-benchmark
+cmake --preset release >/dev/null
+cmake --build --preset release --target PivlenUpdater MinimalWindow startup-benchmark
 
 updater="$PWD/$build/app/PivlenUpdater_artefacts/Release/Pivlen Firmware Updater"
 minimal="$PWD/$build/tools/minimal-window/MinimalWindow_artefacts/Release/Minimal Window"

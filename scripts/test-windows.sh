@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds the updater for Windows (MinGW-w64 cross build, preset "windows") and runs its
-# tests under Wine: the same unit and end-to-end tests as on Linux, as Windows executables,
-# less those listed in scripts/windows/wine-exclusions.txt. Prints the time of each step.
+# Builds the updater for Windows once (MinGW-w64 cross build, preset "windows": the
+# optimised release configuration that ships) and runs its tests under Wine: the same unit
+# and end-to-end tests as on Linux, as Windows executables, less those listed in
+# scripts/windows/wine-exclusions.txt. Then checks the program's resources, makes the
+# packages from the same build (scripts/package-windows.sh), proves the signing step and
+# installs, runs and uninstalls the installer under Wine. Prints the time of each step.
 # Usage: scripts/test-windows.sh [more ctest arguments, e.g. -L view]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -57,6 +60,16 @@ run_tests() {
     exclude=$(excluded_tests)
     timed "tests" with_one_wine_server \
         ctest --preset windows ${exclude:+--exclude-regex "$exclude"} "$@"
+    timed "install check" scripts/windows/install-check.sh \
+        build/windows/packages/PivlenFirmwareUpdater-*-setup.exe
+}
+
+check_and_package() {
+    # shellcheck source=/dev/null
+    . build/windows/package-info.sh
+    scripts/windows/check-resources.sh "$program" "$version"
+    scripts/package-windows.sh
+    scripts/windows/signing-check.sh
 }
 
 export PIVLEN_WINEPREFIX=${PIVLEN_WINEPREFIX:-$HOME/.cache/pivlen-wine}
@@ -71,4 +84,5 @@ fi
 timed "setup" scripts/setup-windows.sh
 timed "configure" quietly cmake --preset windows
 timed "build" cmake --build --preset windows
+timed "resources and packages" check_and_package
 run_display "$0" --tests-on-display "$@"

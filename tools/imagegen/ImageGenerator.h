@@ -16,7 +16,8 @@ class ImageGenerator
 public:
     static juce::Array<juce::uint8> buildImage();
 
-    /** C++ source that defines firmware::embeddedImage and firmware::embeddedImageSize. */
+    /** C++ source that defines firmware::embeddedImage and firmware::embeddedImageSize as the
+        given image (the stand-in or the maker's). */
     static std::string toCppSource(const juce::Array<juce::uint8>& image);
 };
 

@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# Makes the Windows packages of the updater from the windows build (the release executable
+# that the Windows tests ran on), with Debian's tools, into build/windows/packages/:
+#   PivlenFirmwareUpdater-<version>[-demonstration]-windows-x64.zip        portable zip
+#   PivlenFirmwareUpdater-<version>[-demonstration]-windows-x64-setup.exe  installer (NSIS)
+# A build of the stand-in firmware image is a demonstration and says so in both names.
+#
+# Signing: when PIVLEN_SIGNING_CERTIFICATE names a PKCS#12 file (.pfx) and
+# PIVLEN_SIGNING_PASSWORD holds its password, the executable and the installer are signed
+# with osslsigncode (no time stamp). The password goes to osslsigncode through a pipe, never
+# on a command line, and is never printed.
+#
+# The packages hold the program, its licence and the pedal owners' read-me, nothing else:
+# the script refuses anything from the tests (DLLs, the emulator, the in-memory ports).
+# Usage: scripts/package-windows.sh   (after cmake --build --preset windows; PIVLEN_PACKAGE_DIR
+#        sets another output folder)
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=$repo/build/windows
+out=${PIVLEN_PACKAGE_DIR:-$build/packages}
+
+if [ ! -f "$build/package-info.sh" ]; then
+    echo "package-windows: no windows build: cmake --preset windows && cmake --build --preset windows" >&2
+    exit 1
+fi
+# product_name company_name copyright version edition program
+# shellcheck source=/dev/null
+. "$build/package-info.sh"
+if [ ! -f "$program" ]; then
+    echo "package-windows: $program is missing: build the windows preset" >&2
+    exit 1
+fi
+
+edition_tag=""
+edition_note=""
+readme_note=""
+if [ "$edition" = demonstration ]; then
+    edition_tag="-demonstration"
+    edition_note=" (demonstration build)"
+    readme_note="DEMONSTRATION BUILD: it carries the project's stand-in firmware image and
+cannot update a real pedal (no pedal answers it). Use a release build."
+fi
+base="PivlenFirmwareUpdater-$version$edition_tag-windows-x64"
+exe_name="$product_name.exe"
+icon=$(dirname "$program")/../JuceLibraryCode/icon.ico
+
+staging=$out/$base
+rm -rf "$staging" "$out"/PivlenFirmwareUpdater-*
+mkdir -p "$staging"
+
+signing_requested() {
+    [ -n "${PIVLEN_SIGNING_CERTIFICATE:-}" ] || [ -n "${PIVLEN_SIGNING_PASSWORD:-}" ]
+}
+
+sign() {
+    local file=$1 signed=$1.signed
+    osslsigncode sign -pkcs12 "$PIVLEN_SIGNING_CERTIFICATE" \
+        -readpass <(printf '%s' "$PIVLEN_SIGNING_PASSWORD") \
+        -n "$product_name" -h sha256 -in "$file" -out "$signed" >/dev/null
+    mv "$signed" "$file"
+    echo "package-windows: signed $(basename "$file")"
+}
+
+# Windows' Notepad wants CRLF line ends.
+crlf() {
+    sed -e 's/\r$//' -e 's/$/\r/' "$1" >"$2"
+}
+
+readme() {
+    local text
+    text=$(sed -e "s/@VERSION@/$version/" "$repo/packaging/windows/READ-ME.txt")
+    if [ -n "$readme_note" ]; then
+        text=${text//@EDITION_NOTE@/$readme_note}
+    else
+        text=$(printf '%s\n' "$text" | sed '/^@EDITION_NOTE@$/d')
+    fi
+    printf '%s\n' "$text"
+}
+
+# The one list of what a package may hold, and the marks of test-only code.
+allowed_files=("$exe_name" LICENSE.txt READ-ME.txt)
+test_only_marks='emulat|VirtualMidi|PedalEmulator|InMemory|winmm-pedal|gtest|testing::'
+
+check_contents() {
+    local folder=$1 listed expected fault=0
+    listed=$(cd "$folder" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort)
+    expected=$(printf '%s\n' "${allowed_files[@]}" | LC_ALL=C sort)
+    if [ "$listed" != "$expected" ]; then
+        echo "package-windows: the package would hold:" >&2
+        printf '  %s\n' "$listed" >&2
+        echo "package-windows: it may hold only: ${allowed_files[*]}" >&2
+        fault=1
+    fi
+    if find "$folder" -iname '*.dll' -o -iname '*winmm*' -o -iname '*emulat*' | grep -q .; then
+        echo "package-windows: a DLL or test-only file is in the package" >&2
+        fault=1
+    fi
+    local marks
+    marks=$(grep -aoiE "$test_only_marks" "$folder/$exe_name" | sort -u | paste -sd ' ' || true)
+    if [ -n "$marks" ]; then
+        echo "package-windows: $exe_name contains test-only code ($marks)" >&2
+        fault=1
+    fi
+    if ! grep -q 'requestedExecutionLevel level="asInvoker"' "$folder/$exe_name"; then
+        echo "package-windows: $exe_name has no application manifest" >&2
+        fault=1
+    fi
+    return $fault
+}
+
+cp "$program" "$staging/$exe_name"
+crlf "$repo/LICENSE" "$staging/LICENSE.txt"
+readme >"$staging/READ-ME.tmp"
+crlf "$staging/READ-ME.tmp" "$staging/READ-ME.txt"
+rm "$staging/READ-ME.tmp"
+
+if signing_requested; then
+    if [ -z "${PIVLEN_SIGNING_CERTIFICATE:-}" ] || [ -z "${PIVLEN_SIGNING_PASSWORD:-}" ]; then
+        echo "package-windows: signing needs both PIVLEN_SIGNING_CERTIFICATE and PIVLEN_SIGNING_PASSWORD" >&2
+        exit 1
+    fi
+    sign "$staging/$exe_name"
+fi
+check_contents "$staging"
+
+# Portable zip: one folder named after the package.
+(cd "$out" && zip -q -X -r "$base.zip" "$base")
+
+# Installer.
+version4=$(printf '%s.0.0.0' "$version" | cut -d. -f1-4)
+setup=$out/$base-setup.exe
+makensis -V2 -NOCD \
+    "-DPRODUCT=$product_name" "-DCOMPANY=$company_name" "-DCOPYRIGHT=$copyright" \
+    "-DVERSION=$version" "-DVERSION4=$version4" "-DEDITION_NOTE=$edition_note" \
+    "-DPROGRAM=$staging/$exe_name" "-DLICENSE=$staging/LICENSE.txt" \
+    "-DREADME=$staging/READ-ME.txt" "-DICON=$icon" "-DOUTFILE=$setup" \
+    "$repo/packaging/windows/installer.nsi" >/dev/null
+if signing_requested; then
+    sign "$setup"
+fi
+
+# What the zip holds, checked again from the zip itself.
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+unzip -q "$out/$base.zip" -d "$unpacked"
+check_contents "$unpacked/$base"
+
+rm -rf "$staging"
+for package in "$out/$base.zip" "$setup"; do
+    printf '%s  %s bytes\n' "$(basename "$package")" "$(stat -c %s "$package")"
+done
