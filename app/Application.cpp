@@ -22,7 +22,7 @@ void Application::deleteParts()
 
 std::unique_ptr<midi::MidiIf> Application::createMidiLink(const midi::Timing& timing)
 {
-    return std::make_unique<midi::Midi>(std::make_unique<midi::JuceMidiPorts>(), false, timing);
+    return std::make_unique<midi::Midi>(std::make_unique<midi::JuceMidiPorts>(timing), false, timing);
 }
 
 midi::Timing Application::getTiming() const
