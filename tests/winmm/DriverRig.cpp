@@ -24,7 +24,11 @@ juce::String DriverRig::pedal(const juce::String& moreKeys)
 
 midi::Timing DriverRig::timing()
 {
-    return midi::Timing().scaled(timeFactor);
+    auto timing = midi::Timing().scaled(timeFactor);
+    // Under Wine on a loaded machine the driver's thread now and then stalls for a good part
+    // of a shrunk time-out: the port would take the device for gone.
+    timing.sendDoneTimeoutMs = midi::Timing().sendDoneTimeoutMs;
+    return timing;
 }
 
 DriverRig::DriverRig(const juce::String& driverSettingsJson, midi::Timing timingToUse)

@@ -27,6 +27,8 @@ public:
 
     /** A pedal's JSON settings at the shrunk times, with more keys (JSON members) added. */
     static juce::String pedal(const juce::String& moreKeys = {});
+    /** The documented timing shrunk by timeFactor, but for the wait for the driver to finish
+        a message. */
     static midi::Timing timing();
 
     DriverRig(const juce::String& driverSettingsJson, midi::Timing timing = DriverRig::timing());

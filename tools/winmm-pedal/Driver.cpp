@@ -400,7 +400,7 @@ juce::var Driver::describeReceived(const std::vector<emulator::ReceivedMessage>&
         entry->setProperty("size", bytes.size());
         if (bytes.size() > sysex::commandOffset + 1 && bytes[0] == sysex::start)
             entry->setProperty("command", bytes[1 + sysex::commandOffset]);
-        if (bytes.size() > sysex::commandOffset + 2 && bytes[0] == sysex::start)
+        if (bytes.size() > sysex::commandOffset + 3 && bytes[0] == sysex::start)
             entry->setProperty("parameter", bytes[2 + sysex::commandOffset]);
         if (bytes.size() > packedBlockOffset + 3 &&
             bytes[1 + sysex::commandOffset] == sysex::dataBlock)
