@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.22)
 # Fails when a winmm.dll (whatever its case) sits in one of the folders DIRS, where programs
 # meant for users are built: Windows would load it in place of its own MIDI services.
 # DIRS: the folders, separated by "|".

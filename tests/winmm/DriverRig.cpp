@@ -32,6 +32,7 @@ midi::Timing DriverRig::timing()
 }
 
 DriverRig::DriverRig(const juce::String& driverSettingsJson, midi::Timing timingToUse)
+    : stopTimeoutMs(timingToUse.stopTimeoutMs)
 {
     StandInDriver::configure(driverSettingsJson);
 
@@ -80,11 +81,16 @@ juce::StringArray DriverRig::texts() const
     return result;
 }
 
-double DriverRig::deleteWorker()
+DriverRig::Closing DriverRig::deleteWorker()
 {
+    Closing closing;
     const auto started = juce::Time::getMillisecondCounterHiRes();
+    // The destructor stops the thread with the same time-out; stopping it first tells
+    // whether it ended by itself.
+    closing.endedByItself = downloader->stopThread(stopTimeoutMs);
     downloader.reset();
-    return juce::Time::getMillisecondCounterHiRes() - started;
+    closing.milliseconds = juce::Time::getMillisecondCounterHiRes() - started;
+    return closing;
 }
 
 void emptyDriver()

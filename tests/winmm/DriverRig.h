@@ -41,13 +41,19 @@ public:
     bool runToVerdict();
     int exitCode() const { return controller->getExitCode(); }
     juce::StringArray texts() const;
-    /** Deletes the worker as the application does first when it closes; returns how long
-        that took in milliseconds. */
-    double deleteWorker();
+    struct Closing
+    {
+        /** The worker's thread ended by itself, not by force at the end of the time-out. */
+        bool endedByItself = false;
+        double milliseconds = 0.0;
+    };
+    /** Stops and deletes the worker as the application does first when it closes. */
+    Closing deleteWorker();
 
 private:
     using RecordingView = testsupport::Recorder<view::ViewInterface>;
 
+    const int stopTimeoutMs;
     int quits = 0;
     std::unique_ptr<controller::Controller> controller;
     std::unique_ptr<FirmwareClass> firmware;

@@ -93,19 +93,23 @@ TEST_F(WindowsMidiPath, UnattendedUpdateSucceedsAndReachesOnlyThePedal)
     expectNothingButProbesElsewhere(report);
 }
 
-TEST_F(WindowsMidiPath, RepliesSplitAcrossInputBuffersAreReassembled)
+TEST_F(WindowsMidiPath, ThePedalIsFoundAndReadHoweverTheDriverFillsBuffersAndNamesIdentifiers)
 {
     struct Row
     {
         const char* name;
         int bufferFillBytes;
+        bool interfacePaths;
     };
     for (const auto& row :
-         {Row{"whole buffers", 0}, Row{"five bytes a buffer", 5}, Row{"one byte a buffer", 1}})
+         {Row{"whole buffers", 0, true}, Row{"five bytes a buffer", 5, true},
+          Row{"one byte a buffer", 1, true}, Row{"names for identifiers", 0, false}})
     {
         SCOPED_TRACE(row.name);
-        StandInDriver::configure(settings(
-            DriverRig::pedal(), "\"bufferFillBytes\": " + juce::String(row.bufferFillBytes)));
+        StandInDriver::configure(
+            settings(DriverRig::pedal(),
+                     "\"bufferFillBytes\": " + juce::String(row.bufferFillBytes) +
+                         ", \"interfacePaths\": " + (row.interfacePaths ? "true" : "false")));
         {
             midi::Midi link(std::make_unique<midi::JuceMidiPorts>(DriverRig::timing()), false,
                             DriverRig::timing());
@@ -190,26 +194,25 @@ TEST_F(WindowsMidiPath, AnOutputWhoseIdentifierIsGoneOpensNothing)
 
 TEST_F(WindowsMidiPath, APedalVanishingMidTransferEndsInFailureWithoutHanging)
 {
-    struct Row
-    {
-        const char* vanishedSend;
-    };
-    for (const auto& row : {Row{"neverDone"}, Row{"doneWithError"}})
-    {
-        SCOPED_TRACE(row.vanishedSend);
-        {
-            DriverRig rig(settings(DriverRig::pedal("\"vanishAfterBlocks\": 100"),
-                                   "\"doneDelayMs\": 20, \"vanishedSend\": \"" +
-                                       juce::String(row.vanishedSend) + "\""));
-            ASSERT_TRUE(rig.runToVerdict());
-            EXPECT_EQ(rig.exitCode(), -1);
-            EXPECT_FALSE(rig.texts().contains(successText));
+    // The pedal does not come back: a few searches show it as well as the thirty.
+    auto timing = DriverRig::timing();
+    timing.reconnectAttempts = 3;
 
-            const auto report = StandInDriver::report();
-            EXPECT_FALSE(report.pedals.at(0).present);
-            EXPECT_EQ(report.pedals.at(0).flash.size(), 100u);
-            expectNothingButProbesElsewhere(report);
-        }
+    for (const auto* vanishedSend : {"neverDone", "doneWithError"})
+    {
+        SCOPED_TRACE(vanishedSend);
+        DriverRig rig(settings(DriverRig::pedal("\"vanishAfterBlocks\": 100"),
+                               "\"doneDelayMs\": 20, \"vanishedSend\": \"" +
+                                   juce::String(vanishedSend) + "\""),
+                      timing);
+        ASSERT_TRUE(rig.runToVerdict());
+        EXPECT_EQ(rig.exitCode(), -1);
+        EXPECT_FALSE(rig.texts().contains(successText));
+
+        const auto report = StandInDriver::report();
+        EXPECT_FALSE(report.pedals.at(0).present);
+        EXPECT_EQ(report.pedals.at(0).flash.size(), 100u);
+        expectNothingButProbesElsewhere(report);
     }
 }
 
@@ -229,7 +232,9 @@ TEST_F(WindowsMidiPath, ClosingRightAfterThePedalVanishedEndsWithinTheWorkersTim
                 return !pedals.empty() && !pedals[0].present;
             },
             60000));
-        EXPECT_LT(rig.deleteWorker(), DriverRig::timing().stopTimeoutMs);
+        const auto closing = rig.deleteWorker();
+        EXPECT_TRUE(closing.endedByItself);
+        EXPECT_LT(closing.milliseconds, DriverRig::timing().stopTimeoutMs);
     }
 }
 
