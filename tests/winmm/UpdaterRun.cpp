@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <iostream>
 #include <string>
 
 namespace winmmtest
@@ -48,6 +49,7 @@ UpdaterRun::UpdaterRun(const juce::String& name, const juce::String& driverSetti
 
     settingsFile = folder.getChildFile("driver-settings.json");
     reportFile = folder.getChildFile("driver-report.json");
+    outputFile = folder.getChildFile("updater-output.txt");
     EXPECT_TRUE(settingsFile.replaceWithText(driverSettingsJson));
 }
 
@@ -71,16 +73,34 @@ bool UpdaterRun::start(const juce::String& arguments)
     SetEnvironmentVariableW(L"PIVLEN_WINMM_REPORT",
                             reportFile.getFullPathName().toWideCharPointer());
 
+    // The updater writes into a file of its own, not into this test's output: under Wine the
+    // desktop process that the first window of a session starts keeps its starter's output
+    // open, and ctest would wait for that output to close until its time-out.
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const auto output =
+        CreateFileW(outputFile.getFullPathName().toWideCharPointer(), GENERIC_WRITE,
+                    FILE_SHARE_READ, &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const auto input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+
     const auto line = "\"" + program.getFullPathName() + "\" " + arguments;
     std::wstring commandLine(line.toWideCharPointer());
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+    startup.hStdOutput = output;
+    startup.hStdError = output;
     PROCESS_INFORMATION info{};
     const bool started =
+        output != INVALID_HANDLE_VALUE && input != INVALID_HANDLE_VALUE &&
         CreateProcessW(program.getFullPathName().toWideCharPointer(), commandLine.data(), nullptr,
-                       nullptr, FALSE, 0, nullptr, folder.getFullPathName().toWideCharPointer(),
+                       nullptr, TRUE, 0, nullptr, folder.getFullPathName().toWideCharPointer(),
                        &startup, &info) != FALSE;
 
+    for (auto handle : {output, input})
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
     SetEnvironmentVariableW(L"PIVLEN_WINMM_SETTINGS", nullptr);
     SetEnvironmentVariableW(L"PIVLEN_WINMM_REPORT", nullptr);
     if (!started)
@@ -97,6 +117,9 @@ std::optional<int> UpdaterRun::waitForExit(int timeoutMs)
         return std::nullopt;
     DWORD code = 0;
     GetExitCodeProcess(process, &code);
+    // What the updater wrote (Wine shows its debug output there too) goes into the test's
+    // output, where the test run looks for the framework's assertions.
+    std::cout << outputFile.loadFileAsString() << std::flush;
     return (int)code;
 }
 

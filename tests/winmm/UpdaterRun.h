@@ -32,7 +32,7 @@ public:
                        int timeoutMs) const;
 
 private:
-    juce::File folder, program, settingsFile, reportFile;
+    juce::File folder, program, settingsFile, reportFile, outputFile;
     void* process = nullptr;
     unsigned long processId = 0;
 };
