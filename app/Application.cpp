@@ -23,7 +23,7 @@ void Application::deleteParts()
 
 std::unique_ptr<midi::MidiPorts> Application::createMidiPorts()
 {
-    return std::make_unique<midi::JuceMidiPorts>();
+    return std::make_unique<midi::JuceMidiPorts>(getTiming());
 }
 
 midi::Timing Application::getTiming() const

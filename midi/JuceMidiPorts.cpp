@@ -2,9 +2,15 @@
 
 #include "midi/JuceMidiInputPort.h"
 #include "midi/JuceMidiOutputPort.h"
+#include "midi/WinMmOutputPort.h"
 
 namespace midi
 {
+
+JuceMidiPorts::JuceMidiPorts(Timing timingToUse)
+    : timing(timingToUse)
+{
+}
 
 juce::Array<juce::MidiDeviceInfo> JuceMidiPorts::getInputs()
 {
@@ -27,10 +33,14 @@ std::unique_ptr<MidiInputPort> JuceMidiPorts::openInput(const juce::String& iden
 
 std::unique_ptr<MidiOutputPort> JuceMidiPorts::openOutput(const juce::String& identifier)
 {
+#if JUCE_WINDOWS
+    return WinMmOutputPort::open(identifier, timing.sendDoneTimeoutMs);
+#else
     auto output = juce::MidiOutput::openDevice(identifier);
     if (output == nullptr)
         return nullptr;
     return std::make_unique<JuceMidiOutputPort>(std::move(output));
+#endif
 }
 
 } // namespace midi

@@ -1,5 +1,6 @@
 #include "midi/Midi.h"
 
+#include "midi/PortPairing.h"
 #include "midi/SysExProtocol.h"
 
 namespace midi
@@ -35,12 +36,9 @@ bool Midi::open(juce::uint16 id)
     // port is never opened a second time while this link still holds it.
     close();
 
-    const auto inputs = ports->getInputs();
-    const auto outputs = ports->getOutputs();
-    for (const auto& in : inputs)
-        for (const auto& out : outputs)
-            if (in.name == out.name && probePair(in.identifier, out.identifier))
-                return true;
+    for (const auto& [in, out] : pairsToProbe(ports->getInputs(), ports->getOutputs()))
+        if (probePair(in.identifier, out.identifier))
+            return true;
     return false;
 }
 

@@ -11,6 +11,9 @@ struct Timing
     int probePauseMs = 300;
     int pollMs = 10;
     int requestPolls = 20;
+    /** How long the platform may take to finish sending one message before the port is
+        taken as gone (a USB device finishes in a few milliseconds). */
+    int sendDoneTimeoutMs = 1000;
 
     // Erase phase
     int erasePauseMs = 500;

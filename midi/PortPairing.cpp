@@ -1,0 +1,79 @@
+#include "midi/PortPairing.h"
+
+namespace midi
+{
+
+namespace
+{
+
+bool hasNamesake(const juce::MidiDeviceInfo& port, const juce::Array<juce::MidiDeviceInfo>& others)
+{
+    for (const auto& other : others)
+        if (other.name == port.name)
+            return true;
+    return false;
+}
+
+// The ports without a namesake on the other side whose device name is this one.
+juce::Array<juce::MidiDeviceInfo> unpairedOf(const juce::String& device,
+                                             const juce::Array<juce::MidiDeviceInfo>& ports,
+                                             const juce::Array<juce::MidiDeviceInfo>& others)
+{
+    juce::Array<juce::MidiDeviceInfo> found;
+    for (const auto& port : ports)
+        if (!hasNamesake(port, others) && deviceNameOf(port.name) == device)
+            found.add(port);
+    return found;
+}
+
+bool endsWithNumberAfter(const juce::String& name, const juce::String& marker, int& markerStart)
+{
+    markerStart = name.lastIndexOf(marker);
+    if (markerStart <= 0)
+        return false;
+    const auto number = name.substring(markerStart + marker.length());
+    return number.isNotEmpty() && number.containsOnly("0123456789");
+}
+
+} // namespace
+
+juce::String deviceNameOf(const juce::String& portName)
+{
+    auto name = portName;
+    const int port = name.indexOf(" _ ");
+    if (port > 0)
+        name = name.substring(0, port);
+
+    int start = 0;
+    if (endsWithNumberAfter(name, " Gr ", start))
+        name = name.substring(0, start);
+    if (name.endsWithChar(')') && endsWithNumberAfter(name.dropLastCharacters(1), " (", start))
+        name = name.substring(0, start);
+    return name.trimEnd();
+}
+
+std::vector<PortPair> pairsToProbe(const juce::Array<juce::MidiDeviceInfo>& inputs,
+                                   const juce::Array<juce::MidiDeviceInfo>& outputs)
+{
+    std::vector<PortPair> pairs;
+    for (const auto& in : inputs)
+        for (const auto& out : outputs)
+            if (in.name == out.name)
+                pairs.emplace_back(in, out);
+
+    for (const auto& in : inputs)
+    {
+        if (hasNamesake(in, outputs))
+            continue;
+        const auto device = deviceNameOf(in.name);
+        if (device.isEmpty())
+            continue;
+        const auto ins = unpairedOf(device, inputs, outputs);
+        const auto outs = unpairedOf(device, outputs, inputs);
+        if (ins.size() == 1 && outs.size() == 1)
+            pairs.emplace_back(in, outs.getFirst());
+    }
+    return pairs;
+}
+
+} // namespace midi

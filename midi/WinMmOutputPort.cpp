@@ -1,0 +1,192 @@
+#include "midi/WinMmOutputPort.h"
+
+#if JUCE_WINDOWS
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <windows.h>
+
+#include <mmsystem.h>
+
+namespace midi
+{
+
+namespace
+{
+
+// As the framework does: another program may let go of the port a moment later.
+constexpr int openAttempts = 4;
+constexpr int allocatedRetryMs = 100;
+// How long a driver may take to give back a header after midiOutReset, and to let go of
+// a finished one.
+constexpr int resetGraceMs = 100;
+constexpr int unprepareAttempts = 50;
+constexpr int shortMessageAttempts = 50;
+
+HMIDIOUT asHandle(void* handle)
+{
+    return static_cast<HMIDIOUT>(handle);
+}
+
+int indexOf(const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& identifier)
+{
+    for (int i = 0; i < devices.size(); ++i)
+        if (devices.getReference(i).identifier == identifier)
+            return i;
+    return -1;
+}
+
+MMRESULT openByIndex(int index, HMIDIOUT& handle)
+{
+    MMRESULT result = MMSYSERR_ERROR;
+    for (int attempt = 0; attempt < openAttempts; ++attempt)
+    {
+        result = midiOutOpen(&handle, (UINT)index, 0, 0, CALLBACK_NULL);
+        if (result != MMSYSERR_ALLOCATED)
+            break;
+        Sleep(allocatedRetryMs);
+    }
+    return result;
+}
+
+// The framework lists a port by its position; the port opened must still be the one listed
+// under this identifier, or the list changed between listing and opening.
+bool isStillListedAs(HMIDIOUT handle, const juce::String& identifier)
+{
+    UINT position = 0;
+    if (midiOutGetID(handle, &position) != MMSYSERR_NOERROR)
+        return false;
+    const auto devices = juce::MidiOutput::getAvailableDevices();
+    return indexOf(devices, identifier) == (int)position;
+}
+
+} // namespace
+
+struct WinMmOutputPort::Pending
+{
+    explicit Pending(const juce::MidiMessage& message)
+        : bytes(message.getRawData(), message.getRawDataSize())
+    {
+        header.lpData = reinterpret_cast<LPSTR>(bytes.getData());
+        header.dwBufferLength = header.dwBytesRecorded = (DWORD)bytes.getSize();
+    }
+
+    juce::MemoryBlock bytes;
+    MIDIHDR header{};
+};
+
+std::unique_ptr<WinMmOutputPort> WinMmOutputPort::open(const juce::String& identifier,
+                                                       int doneTimeoutMs)
+{
+    const int index = indexOf(juce::MidiOutput::getAvailableDevices(), identifier);
+    if (identifier.isEmpty() || index < 0)
+        return nullptr;
+
+    HMIDIOUT handle = nullptr;
+    if (openByIndex(index, handle) != MMSYSERR_NOERROR)
+        return nullptr;
+    if (!isStillListedAs(handle, identifier))
+    {
+        midiOutClose(handle);
+        return nullptr;
+    }
+    return std::unique_ptr<WinMmOutputPort>(new WinMmOutputPort(handle, doneTimeoutMs));
+}
+
+WinMmOutputPort::WinMmOutputPort(void* handleToUse, int timeoutMs)
+    : handle(handleToUse)
+    , doneTimeoutMs(timeoutMs)
+{
+}
+
+WinMmOutputPort::~WinMmOutputPort()
+{
+    midiOutReset(asHandle(handle));
+    if (midiOutClose(asHandle(handle)) != MMSYSERR_NOERROR || !abandoned.empty())
+    {
+        // The driver may still write to the headers it never gave back: they stay.
+        for (auto& pending : abandoned)
+            static_cast<void>(pending.release());
+    }
+}
+
+void WinMmOutputPort::sendMessageNow(const juce::MidiMessage& message)
+{
+    if (failed)
+        return;
+    const bool sent =
+        message.isSysEx() || message.getRawDataSize() > 3 ? sendLong(message) : sendShort(message);
+    if (!sent)
+        failed = true;
+}
+
+bool WinMmOutputPort::sendLong(const juce::MidiMessage& message)
+{
+    auto pending = std::make_unique<Pending>(message);
+    auto& header = pending->header;
+    if (midiOutPrepareHeader(asHandle(handle), &header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR)
+        return false;
+    if (midiOutLongMsg(asHandle(handle), &header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR)
+    {
+        unprepare(*pending);
+        return false;
+    }
+
+    if (waitUntilDone(*pending, doneTimeoutMs))
+        return unprepare(*pending);
+
+    // Not finished in time: the device no longer takes messages. A reset asks the driver to
+    // give the header back; if it does not, its memory must outlive this port.
+    midiOutReset(asHandle(handle));
+    if (!waitUntilDone(*pending, resetGraceMs) || !unprepare(*pending))
+        abandoned.push_back(std::move(pending));
+    return false;
+}
+
+bool WinMmOutputPort::sendShort(const juce::MidiMessage& message)
+{
+    DWORD packed = 0;
+    const auto* raw = message.getRawData();
+    for (int i = message.getRawDataSize(); --i >= 0;)
+        packed = (packed << 8) | raw[i];
+
+    for (int attempt = 0; attempt < shortMessageAttempts; ++attempt)
+    {
+        const auto result = midiOutShortMsg(asHandle(handle), packed);
+        if (result != MIDIERR_NOTREADY)
+            return result == MMSYSERR_NOERROR;
+        Sleep(1);
+    }
+    return false;
+}
+
+bool WinMmOutputPort::waitUntilDone(const Pending& pending, int timeoutMs) const
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    // The driver sets the flag from a thread of its own.
+    const volatile DWORD& flags = pending.header.dwFlags;
+    while ((flags & MHDR_DONE) == 0)
+    {
+        if (juce::Time::getMillisecondCounterHiRes() >= deadline)
+            return false;
+        Sleep(1);
+    }
+    return true;
+}
+
+bool WinMmOutputPort::unprepare(Pending& pending)
+{
+    for (int attempt = 0; attempt < unprepareAttempts; ++attempt)
+    {
+        const auto result =
+            midiOutUnprepareHeader(asHandle(handle), &pending.header, sizeof(MIDIHDR));
+        if (result != MIDIERR_STILLPLAYING)
+            return result == MMSYSERR_NOERROR;
+        Sleep(2);
+    }
+    return false;
+}
+
+} // namespace midi
+
+#endif

@@ -1,0 +1,84 @@
+#include "midi/PortPairing.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+juce::Array<juce::MidiDeviceInfo> portsNamed(std::initializer_list<const char*> names)
+{
+    juce::Array<juce::MidiDeviceInfo> ports;
+    int n = 0;
+    for (const auto* name : names)
+        ports.add({name, "port-" + juce::String(++n)});
+    return ports;
+}
+
+std::vector<std::pair<juce::String, juce::String>> namesOf(const std::vector<midi::PortPair>& pairs)
+{
+    std::vector<std::pair<juce::String, juce::String>> names;
+    for (const auto& [in, out] : pairs)
+        names.emplace_back(in.name, out.name);
+    return names;
+}
+
+} // namespace
+
+TEST(PortPairing, PairsInTheLinksOrder)
+{
+    using Names = std::vector<std::pair<juce::String, juce::String>>;
+    const struct
+    {
+        const char* name;
+        juce::Array<juce::MidiDeviceInfo> inputs, outputs;
+        Names expected;
+    } cases[] = {
+        {"equal names, inputs first, then outputs in list order",
+         portsNamed({"B", "A", "A"}),
+         portsNamed({"A", "B", "A"}),
+         {{"B", "B"}, {"A", "A"}, {"A", "A"}, {"A", "A"}, {"A", "A"}}},
+        {"an input named with its port after \" _ \"",
+         portsNamed({"GS", "nanoKEY2 _ KEYBOARD"}),
+         portsNamed({"nanoKEY2"}),
+         {{"nanoKEY2 _ KEYBOARD", "nanoKEY2"}}},
+        {"a group and an instance number",
+         portsNamed({"XDJ-XZ (1) Gr 1"}),
+         portsNamed({"XDJ-XZ"}),
+         {{"XDJ-XZ (1) Gr 1", "XDJ-XZ"}}},
+        {"equally named pairs come before the others",
+         portsNamed({"Pivlen boot _ MIDI", "Keys"}),
+         portsNamed({"Pivlen boot", "Keys"}),
+         {{"Keys", "Keys"}, {"Pivlen boot _ MIDI", "Pivlen boot"}}},
+        {"two devices that come down to one name are not paired",
+         portsNamed({"Pivlen boot _ MIDI", "Pivlen boot _ MIDI-2"}),
+         portsNamed({"Pivlen boot", "Pivlen boot-2"}),
+         {}},
+        {"a port with a namesake is not paired again",
+         portsNamed({"Pivlen boot", "Pivlen boot _ MIDI"}),
+         portsNamed({"Pivlen boot"}),
+         {{"Pivlen boot", "Pivlen boot"}}},
+        {"other differences never pair",
+         portsNamed({"Pivlen boot", "Pivlen", "Keys 2"}),
+         portsNamed({"pivlen boot", "Pivlen boot 2", "", "Keys"}),
+         {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(namesOf(midi::pairsToProbe(c.inputs, c.outputs)), c.expected);
+    }
+}
+
+TEST(PortPairing, DeviceNameDropsOnlyWhatTheMidiServiceAdds)
+{
+    const std::pair<const char*, const char*> cases[] = {{"nanoKEY2 _ KEYBOARD", "nanoKEY2"},
+                                                         {"XDJ-XZ (1) Gr 1", "XDJ-XZ"},
+                                                         {"XDJ-XZ Gr 12", "XDJ-XZ"},
+                                                         {"Pivlen boot", "Pivlen boot"},
+                                                         {"Synth (A)", "Synth (A)"},
+                                                         {"Gr 1", "Gr 1"},
+                                                         {"Keys 2", "Keys 2"}};
+    for (const auto& [port, device] : cases)
+        EXPECT_EQ(midi::deviceNameOf(port), juce::String(device)) << port;
+}

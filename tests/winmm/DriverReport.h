@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+#include <vector>
+
+namespace winmmtest
+{
+
+/** One message as the stand-in driver recorded it, timed on the driver's clock. */
+struct DriverMessage
+{
+    double ms = 0.0;
+    int size = 0;
+    int command = -1;
+    int parameter = -1;
+    int block = -1;
+};
+
+/** An emulated pedal's state as the stand-in driver reports it. */
+struct PedalState
+{
+    bool present = false;
+    bool bootMode = false;
+    juce::int64 installedNumber = 0;
+    int restarts = 0;
+    int lost = 0;
+    /** Block number to (writes since the last erase, digest of the payload). */
+    std::map<int, std::pair<int, juce::String>> flash;
+    std::vector<DriverMessage> received;
+
+    /** The commands it received, in order. */
+    std::vector<int> commands() const;
+    /** The data blocks it received, in order. */
+    std::vector<int> blocks() const;
+};
+
+/** The stand-in driver's report (JSON): its pedals in the order of its settings, and what the
+    other devices' outputs received. */
+struct DriverReport
+{
+    std::vector<PedalState> pedals;
+    std::map<juce::String, std::vector<DriverMessage>> devices;
+    int openHandles = 0;
+    int droppedSysEx = 0;
+
+    static DriverReport fromJson(const juce::String& json);
+};
+
+/** The digests of the embedded image's blocks, by block number. */
+std::vector<juce::String> imageBlockDigests();
+
+/** Every block of the embedded image in the pedal's flash, each written once and received
+    once, in order. Adds a test failure for each difference. */
+void expectWholeImageWrittenInOrder(const PedalState& pedal);
+
+} // namespace winmmtest

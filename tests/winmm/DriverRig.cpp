@@ -1,0 +1,102 @@
+#include "winmm/DriverRig.h"
+
+#include "message/TextMessage.h"
+#include "midi/JuceMidiPorts.h"
+#include "support/MessageLoop.h"
+#include "tools/emulator/PedalTimes.h"
+
+namespace winmmtest
+{
+
+namespace
+{
+constexpr int verdictTimeoutMs = 120000;
+} // namespace
+
+juce::String DriverRig::pedal(const juce::String& moreKeys)
+{
+    const auto times = emulator::PedalTimes().scaled(timeFactor);
+    return "{\"eraseMs\": " + juce::String(times.eraseMs) +
+           ", \"blockWriteMs\": " + juce::String(times.blockWriteMs) +
+           ", \"restartMs\": " + juce::String(times.restartMs) +
+           (moreKeys.isEmpty() ? juce::String() : ", " + moreKeys) + "}";
+}
+
+midi::Timing DriverRig::timing()
+{
+    auto timing = midi::Timing().scaled(timeFactor);
+    // Under Wine on a loaded machine the driver's thread now and then stalls for a good part
+    // of a shrunk time-out: the port would take the device for gone.
+    timing.sendDoneTimeoutMs = midi::Timing().sendDoneTimeoutMs;
+    return timing;
+}
+
+DriverRig::DriverRig(const juce::String& driverSettingsJson, midi::Timing timingToUse)
+    : stopTimeoutMs(timingToUse.stopTimeoutMs)
+{
+    StandInDriver::configure(driverSettingsJson);
+
+    firmware = std::make_unique<FirmwareClass>();
+    controller = std::make_unique<controller::Controller>([this] { ++quits; });
+    view = std::make_unique<RecordingView>(controller.get());
+    model = std::make_unique<model::Model>(controller.get(), firmware.get(), true);
+    link = std::make_unique<midi::Midi>(std::make_unique<midi::JuceMidiPorts>(timingToUse), false,
+                                        timingToUse);
+    downloader = std::make_unique<downloader::Downloader>(controller.get(), link.get(), true, false,
+                                                          false, true, timingToUse);
+    controller->setModel(model.get());
+    controller->setView(view.get());
+    controller->setDownloader(downloader.get());
+}
+
+DriverRig::~DriverRig()
+{
+    downloader.reset();
+    link.reset();
+    model.reset();
+    view.reset();
+    firmware.reset();
+    controller.reset();
+    emptyDriver();
+}
+
+void DriverRig::start()
+{
+    controller->start(false);
+}
+
+bool DriverRig::runToVerdict()
+{
+    start();
+    return testsupport::pumpUntil([this] { return quits > 0 && !downloader->isThreadRunning(); },
+                                  verdictTimeoutMs);
+}
+
+juce::StringArray DriverRig::texts() const
+{
+    juce::StringArray result;
+    for (const auto* m : view->received)
+        if (const auto* text = dynamic_cast<const message::TextMessage*>(m))
+            result.add(text->text);
+    return result;
+}
+
+DriverRig::Closing DriverRig::deleteWorker()
+{
+    Closing closing;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    // The destructor stops the thread with the same time-out; stopping it first tells
+    // whether it ended by itself.
+    closing.endedByItself = downloader->stopThread(stopTimeoutMs);
+    downloader.reset();
+    closing.milliseconds = juce::Time::getMillisecondCounterHiRes() - started;
+    return closing;
+}
+
+void emptyDriver()
+{
+    testsupport::pumpUntil([] { return StandInDriver::report().openHandles == 0; }, 5000);
+    StandInDriver::configure("{}");
+}
+
+} // namespace winmmtest

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "controller/Controller.h"
+#include "downloader/Downloader.h"
+#include "midi/Midi.h"
+#include "midi/Timing.h"
+#include "model/FirmwareClass.h"
+#include "model/Model.h"
+#include "support/Recorder.h"
+#include "view/ViewInterface.h"
+#include "winmm/StandInDriver.h"
+
+#include <memory>
+
+namespace winmmtest
+{
+
+/** The application's parts in an unattended run, on the real Windows MIDI path
+    (midi::JuceMidiPorts) over the stand-in driver of this process, with every time of the
+    worker, the link and the pedals shrunk by timeFactor. The controller's quit is counted
+    instead of quitting. The driver is configured before the parts are built and emptied
+    after they are gone. */
+class DriverRig
+{
+public:
+    static constexpr double timeFactor = 0.1;
+
+    /** A pedal's JSON settings at the shrunk times, with more keys (JSON members) added. */
+    static juce::String pedal(const juce::String& moreKeys = {});
+    /** The documented timing shrunk by timeFactor, but for the wait for the driver to finish
+        a message. */
+    static midi::Timing timing();
+
+    DriverRig(const juce::String& driverSettingsJson, midi::Timing timing = DriverRig::timing());
+    ~DriverRig();
+
+    /** Starts the unattended run: the pedal is looked for and, when found, updated. */
+    void start();
+    /** Starts the run and waits for its verdict: the quit, with the worker's thread ended.
+        False when none came. */
+    bool runToVerdict();
+    int exitCode() const { return controller->getExitCode(); }
+    juce::StringArray texts() const;
+    struct Closing
+    {
+        /** The worker's thread ended by itself, not by force at the end of the time-out. */
+        bool endedByItself = false;
+        double milliseconds = 0.0;
+    };
+    /** Stops and deletes the worker as the application does first when it closes. */
+    Closing deleteWorker();
+
+private:
+    using RecordingView = testsupport::Recorder<view::ViewInterface>;
+
+    const int stopTimeoutMs;
+    int quits = 0;
+    std::unique_ptr<controller::Controller> controller;
+    std::unique_ptr<FirmwareClass> firmware;
+    std::unique_ptr<RecordingView> view;
+    std::unique_ptr<model::Model> model;
+    std::unique_ptr<midi::Midi> link;
+    std::unique_ptr<downloader::Downloader> downloader;
+};
+
+/** Empties the driver and lets the framework close the ports it still keeps (it closes an
+    input's device from its message loop). */
+void emptyDriver();
+
+} // namespace winmmtest

@@ -1,0 +1,103 @@
+// The real updater executable, unmodified, started as a user starts it with "--autoupdate",
+// against emulated devices that sit where Windows' MIDI driver sits.
+#include "midi/SysExProtocol.h"
+#include "model/FirmwareClass.h"
+#include "winmm/UpdaterRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace
+{
+
+using winmmtest::UpdaterRun;
+
+// An unattended update takes about 45 s at the documented timing.
+constexpr int updateTimeoutMs = 180000;
+constexpr int searchTimeoutMs = 30000;
+// How long a pedal that is not in boot mode is watched for a transfer that must not start:
+// an automatic update sends its first message well within this once the pedal is found.
+constexpr int noTransferWindowMs = 3000;
+constexpr int closeTimeoutMs = 30000;
+// The documented pause between data messages of an automatic update.
+constexpr double autoDataPauseMs = 40.0;
+
+const juce::String gsSynth = R"({"name": "Microsoft GS Wavetable Synth", "hasInput": false})";
+
+} // namespace
+
+TEST(UnmodifiedUpdater, UnattendedUpdateOfABootModePedalWritesTheWholeImageAndEndsWithZero)
+{
+    UpdaterRun run("boot-pedal", "{\"devicesBefore\": [" + gsSynth + "], \"pedals\": [{}]}");
+    ASSERT_TRUE(run.start("--autoupdate"));
+
+    const auto exitCode = run.waitForExit(updateTimeoutMs);
+    ASSERT_TRUE(exitCode.has_value()) << "the updater did not end";
+    EXPECT_EQ(*exitCode, 0);
+
+    const auto report = run.report();
+    ASSERT_EQ(report.pedals.size(), 1u);
+    const auto& pedal = report.pedals.front();
+    winmmtest::expectWholeImageWrittenInOrder(pedal);
+    EXPECT_EQ(pedal.installedNumber, FirmwareClass().getSvnNumber());
+    EXPECT_FALSE(pedal.bootMode);
+    EXPECT_EQ(pedal.restarts, 1);
+    EXPECT_EQ(pedal.lost, 0);
+    EXPECT_EQ(report.openHandles, 0);
+    EXPECT_TRUE(report.devices.at("Microsoft GS Wavetable Synth").empty());
+
+    // Between data messages, on the driver's clock, never less than the documented pause.
+    std::vector<double> dataArrivals;
+    for (const auto& message : pedal.received)
+        if (message.command == midi::sysex::dataBlock)
+            dataArrivals.push_back(message.ms);
+    ASSERT_GT(dataArrivals.size(), 1u);
+    double shortest = 1e9;
+    for (size_t i = 1; i < dataArrivals.size(); ++i)
+        shortest = std::min(shortest, dataArrivals[i] - dataArrivals[i - 1]);
+    EXPECT_GE(shortest, autoDataPauseMs);
+}
+
+TEST(UnmodifiedUpdater, UnattendedRunWithoutAPedalEndsWithMinusOneAndSendsNoFirmware)
+{
+    UpdaterRun run("no-pedal",
+                   "{\"devicesBefore\": [" + gsSynth + R"(, {"name": "Other Maker Keys"}]})");
+    ASSERT_TRUE(run.start("--autoupdate"));
+
+    const auto exitCode = run.waitForExit(searchTimeoutMs);
+    ASSERT_TRUE(exitCode.has_value()) << "the updater did not end";
+    EXPECT_EQ(*exitCode, -1);
+
+    const auto report = run.report();
+    EXPECT_TRUE(report.devices.at("Microsoft GS Wavetable Synth").empty());
+    // The other device's pair gets the probe and nothing else.
+    for (const auto& message : report.devices.at("Other Maker Keys"))
+        EXPECT_EQ(message.command, midi::sysex::probe);
+}
+
+TEST(UnmodifiedUpdater, UnattendedRunWithAPedalNotInBootModeStartsNoUpdate)
+{
+    UpdaterRun run("normal-pedal",
+                   "{\"devicesBefore\": [" + gsSynth + R"(], "pedals": [{"bootMode": false}]})");
+    ASSERT_TRUE(run.start("--autoupdate"));
+
+    ASSERT_TRUE(run.waitForReport([](const winmmtest::DriverReport& r)
+                                  { return !r.pedals.empty() && !r.pedals[0].received.empty(); },
+                                  searchTimeoutMs))
+        << "the pedal was never probed";
+    juce::Thread::sleep(noTransferWindowMs);
+    EXPECT_FALSE(run.waitForExit(0).has_value())
+        << "an unattended run with a pedal not in boot mode waits";
+
+    ASSERT_TRUE(run.closeWindow());
+    const auto exitCode = run.waitForExit(closeTimeoutMs);
+    ASSERT_TRUE(exitCode.has_value()) << "the updater did not close";
+    EXPECT_EQ(*exitCode, 0);
+
+    const auto report = run.report();
+    ASSERT_EQ(report.pedals.size(), 1u);
+    EXPECT_EQ(report.pedals[0].commands(), std::vector<int>{midi::sysex::probe});
+    EXPECT_TRUE(report.pedals[0].flash.empty());
+    EXPECT_EQ(report.openHandles, 0);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "winmm/DriverReport.h"
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace winmmtest
+{
+
+/** One run of the real, unmodified updater executable, as a user would start it, in a folder
+    of its own beside the stand-in winmm.dll that the test's Wine DLL override makes it load;
+    the driver's settings and report go through the files PIVLEN_WINMM_SETTINGS and
+    PIVLEN_WINMM_REPORT name. The process is ended when the run is destroyed. */
+class UpdaterRun
+{
+public:
+    UpdaterRun(const juce::String& name, const juce::String& driverSettingsJson);
+    ~UpdaterRun();
+
+    bool start(const juce::String& arguments);
+    /** The exit code as Windows reports it (signed), or nothing when it runs on. */
+    std::optional<int> waitForExit(int timeoutMs);
+    /** Asks the updater's window to close, as its close button does. */
+    bool closeWindow();
+
+    /** The driver's last report; empty when it wrote none yet. */
+    DriverReport report() const;
+    /** Waits until the driver's report satisfies condition. */
+    bool waitForReport(const std::function<bool(const DriverReport&)>& condition,
+                       int timeoutMs) const;
+
+private:
+    juce::File folder, program, settingsFile, reportFile, outputFile;
+    void* process = nullptr;
+    unsigned long processId = 0;
+};
+
+} // namespace winmmtest

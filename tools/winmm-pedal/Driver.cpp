@@ -1,0 +1,508 @@
+#include "tools/winmm-pedal/Driver.h"
+
+#include "midi/SysExProtocol.h"
+#include "tools/winmm-pedal/BlockDigest.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace winmmpedal
+{
+
+namespace
+{
+
+// The longest name a WinMM device reports (MAXPNAMELEN with its terminating zero).
+constexpr int longestName = MAXPNAMELEN - 1;
+constexpr int reportIntervalMs = 100;
+// The placeholder maker and product ids every device reports.
+constexpr WORD makerId = 0xFF;
+constexpr WORD productId = 0x01;
+
+juce::String environment(const char* name)
+{
+    return juce::SystemStats::getEnvironmentVariable(name, {});
+}
+
+template <typename Caps, typename Char>
+void fillCaps(Caps& caps, const juce::String& name)
+{
+    caps.wMid = makerId;
+    caps.wPid = productId;
+    caps.vDriverVersion = 0x0100;
+    std::fill(std::begin(caps.szPname), std::end(caps.szPname), (Char)0);
+    const auto shown = name.substring(0, longestName);
+    for (int i = 0; i < shown.length(); ++i)
+        caps.szPname[i] = (Char)shown[i];
+}
+
+template <typename Caps>
+MMRESULT copyCaps(const Caps& caps, void* target, UINT size)
+{
+    if (target == nullptr)
+        return MMSYSERR_INVALPARAM;
+    std::memcpy(target, &caps, std::min<size_t>(size, sizeof(Caps)));
+    return MMSYSERR_NOERROR;
+}
+
+template <typename Caps, typename Char>
+MMRESULT outputCaps(const juce::String& name, void* target, UINT size)
+{
+    Caps caps{};
+    fillCaps<Caps, Char>(caps, name);
+    caps.wTechnology = name.containsIgnoreCase("synth") ? MOD_SWSYNTH : MOD_MIDIPORT;
+    caps.wChannelMask = 0xFFFF;
+    return copyCaps(caps, target, size);
+}
+
+template <typename Caps, typename Char>
+MMRESULT inputCaps(const juce::String& name, void* target, UINT size)
+{
+    Caps caps{};
+    fillCaps<Caps, Char>(caps, name);
+    return copyCaps(caps, target, size);
+}
+
+} // namespace
+
+Driver& Driver::instance()
+{
+    // Never deleted: the program may call in until its last moment.
+    static Driver* const driver = new Driver();
+    return *driver;
+}
+
+Driver::Driver()
+    : reportPath(environment("PIVLEN_WINMM_REPORT"))
+{
+    const auto settingsFile = environment("PIVLEN_WINMM_SETTINGS");
+    if (settingsFile.isNotEmpty())
+        configure(DriverSettings::fromJson(juce::File(settingsFile).loadFileAsString()));
+    if (reportPath.isNotEmpty())
+    {
+        writeReport();
+        watcher = std::thread([this] { watchForChanges(); });
+        watcher.detach();
+    }
+}
+
+UINT Driver::countPorts(bool inputsWanted)
+{
+    return (UINT)list(inputsWanted).size();
+}
+
+std::vector<Driver::Listed> Driver::list(bool inputsWanted)
+{
+    const std::lock_guard<std::recursive_mutex> guard(lock);
+    std::vector<Listed> listed;
+    for (const auto& port : inputsWanted ? ports.getInputs() : ports.getOutputs())
+    {
+        Listed entry;
+        entry.busPort = port;
+        entry.shownName = port.name + (inputsWanted ? settings.inputSuffix : settings.outputSuffix);
+        if (settings.interfacePaths)
+            entry.interfacePath = "\\\\?\\SWD#PIVLENMIDI#" + port.identifier.toUpperCase() +
+                                  "#{6994AD04-93EF-11D0-A3CC-00A0C9223196}";
+        listed.push_back(entry);
+    }
+    return listed;
+}
+
+bool Driver::findListed(bool inputsWanted, UINT_PTR idOrHandle, Listed& found)
+{
+    const std::lock_guard<std::recursive_mutex> guard(lock);
+    // A device's handle stands for its device, as long as the device is there.
+    juce::String identifier;
+    if (inputsWanted && inputs.count((void*)idOrHandle) != 0)
+        identifier = inputs[(void*)idOrHandle]->getBusPort().identifier;
+    if (!inputsWanted && outputs.count((void*)idOrHandle) != 0)
+        identifier = outputs[(void*)idOrHandle]->getBusPort().identifier;
+
+    const auto listed = list(inputsWanted);
+    for (size_t i = 0; i < listed.size(); ++i)
+    {
+        if (identifier.isNotEmpty() ? listed[i].busPort.identifier == identifier : i == idOrHandle)
+        {
+            found = listed[i];
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Driver::isListed(bool inputsWanted, const juce::String& identifier)
+{
+    for (const auto& port : inputsWanted ? ports.getInputs() : ports.getOutputs())
+        if (port.identifier == identifier)
+            return true;
+    return false;
+}
+
+bool Driver::isHeld(const juce::String& busName)
+{
+    if (!settings.heldPorts.contains(busName))
+        return false;
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    return settings.heldForMs < 0 || elapsed < std::chrono::milliseconds(settings.heldForMs);
+}
+
+bool Driver::isOpen(const juce::String& identifier)
+{
+    for (const auto& entry : inputs)
+        if (entry.second->getBusPort().identifier == identifier)
+            return true;
+    for (const auto& entry : outputs)
+        if (entry.second->getBusPort().identifier == identifier)
+            return true;
+    return false;
+}
+
+MMRESULT Driver::getCaps(bool inputsWanted, UINT_PTR idOrHandle, void* caps, UINT size, bool wide)
+{
+    Listed found;
+    if (!findListed(inputsWanted, idOrHandle, found))
+        return MMSYSERR_BADDEVICEID;
+    if (inputsWanted)
+        return wide ? inputCaps<MIDIINCAPSW, WCHAR>(found.shownName, caps, size)
+                    : inputCaps<MIDIINCAPSA, CHAR>(found.shownName, caps, size);
+    return wide ? outputCaps<MIDIOUTCAPSW, WCHAR>(found.shownName, caps, size)
+                : outputCaps<MIDIOUTCAPSA, CHAR>(found.shownName, caps, size);
+}
+
+MMRESULT Driver::queryInterface(bool inputsWanted, UINT_PTR idOrHandle, UINT message,
+                                DWORD_PTR param1, DWORD_PTR param2)
+{
+    if (message != DRV_QUERYDEVICEINTERFACESIZE && message != DRV_QUERYDEVICEINTERFACE)
+        return MMSYSERR_NOTSUPPORTED;
+    Listed found;
+    if (!findListed(inputsWanted, idOrHandle, found))
+        return MMSYSERR_BADDEVICEID;
+    if (found.interfacePath.isEmpty())
+        return MMSYSERR_NOTSUPPORTED;
+
+    const auto wide = found.interfacePath.toWideCharPointer();
+    const auto bytes = (ULONG)((wcslen(wide) + 1) * sizeof(WCHAR));
+    if (message == DRV_QUERYDEVICEINTERFACESIZE)
+    {
+        if (param1 == 0)
+            return MMSYSERR_INVALPARAM;
+        *reinterpret_cast<ULONG*>(param1) = bytes;
+        return MMSYSERR_NOERROR;
+    }
+    if (param1 == 0 || param2 < bytes)
+        return MMSYSERR_INVALPARAM;
+    std::memcpy(reinterpret_cast<void*>(param1), wide, bytes);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT Driver::getId(bool inputsWanted, HANDLE handle, UINT* id)
+{
+    const std::lock_guard<std::recursive_mutex> guard(lock);
+    juce::String identifier;
+    if (inputsWanted && inputs.count(handle) != 0)
+        identifier = inputs[handle]->getBusPort().identifier;
+    else if (!inputsWanted && outputs.count(handle) != 0)
+        identifier = outputs[handle]->getBusPort().identifier;
+    else
+        return MMSYSERR_INVALHANDLE;
+
+    const auto listed = list(inputsWanted);
+    for (size_t i = 0; i < listed.size(); ++i)
+    {
+        if (listed[i].busPort.identifier == identifier)
+        {
+            if (id == nullptr)
+                return MMSYSERR_INVALPARAM;
+            *id = (UINT)i;
+            return MMSYSERR_NOERROR;
+        }
+    }
+    return MMSYSERR_NODRIVER;
+}
+
+MMRESULT Driver::openInput(HMIDIIN* handle, UINT id, DWORD_PTR callback, DWORD_PTR instance,
+                           DWORD flags)
+{
+    if (handle == nullptr)
+        return MMSYSERR_INVALPARAM;
+    std::shared_ptr<InputHandle> opened;
+    {
+        const std::lock_guard<std::recursive_mutex> guard(lock);
+        const auto listed = list(true);
+        if (id >= listed.size())
+            return MMSYSERR_BADDEVICEID;
+        const auto port = listed[id].busPort;
+        if (isHeld(port.name) || isOpen(port.identifier))
+            return MMSYSERR_ALLOCATED;
+
+        opened = std::make_shared<InputHandle>(
+            port, ClientCallback(flags, callback, instance), settings.bufferFillBytes,
+            [this, identifier = port.identifier] { return isListed(true, identifier); });
+        inputs[opened.get()] = opened;
+    }
+    *handle = (HMIDIIN)opened.get();
+    if (!opened->attach(ports))
+    {
+        const std::lock_guard<std::recursive_mutex> guard(lock);
+        inputs.erase(opened.get());
+        return MMSYSERR_NODRIVER;
+    }
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT Driver::openOutput(HMIDIOUT* handle, UINT id, DWORD_PTR callback, DWORD_PTR instance,
+                            DWORD flags)
+{
+    if (handle == nullptr)
+        return MMSYSERR_INVALPARAM;
+    const std::lock_guard<std::recursive_mutex> guard(lock);
+    const auto listed = list(false);
+    // The mapper plays through the software synth, when there is one.
+    if (id == MIDI_MAPPER)
+        for (size_t i = 0; i < listed.size(); ++i)
+            if (listed[i].shownName.containsIgnoreCase("GS Wavetable"))
+                id = (UINT)i;
+    if (id >= listed.size())
+        return MMSYSERR_BADDEVICEID;
+
+    const auto port = listed[id].busPort;
+    if (isHeld(port.name) || isOpen(port.identifier))
+        return MMSYSERR_ALLOCATED;
+    auto output = ports.openOutput(port.identifier);
+    if (output == nullptr)
+        return MMSYSERR_NODRIVER;
+
+    auto opened = std::make_shared<OutputHandle>(
+        port, std::move(output), ClientCallback(flags, callback, instance), settings,
+        [this, identifier = port.identifier] { return isListed(false, identifier); });
+    outputs[opened.get()] = opened;
+    *handle = (HMIDIOUT)opened.get();
+    return MMSYSERR_NOERROR;
+}
+
+std::shared_ptr<InputHandle> Driver::findInput(HMIDIIN handle)
+{
+    const std::lock_guard<std::recursive_mutex> guard(lock);
+    const auto found = inputs.find(handle);
+    return found != inputs.end() ? found->second : nullptr;
+}
+
+std::shared_ptr<OutputHandle> Driver::findOutput(HMIDIOUT handle)
+{
+    const std::lock_guard<std::recursive_mutex> guard(lock);
+    const auto found = outputs.find(handle);
+    return found != outputs.end() ? found->second : nullptr;
+}
+
+MMRESULT Driver::closeInput(HMIDIIN handle)
+{
+    auto input = findInput(handle);
+    if (input == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    const auto result = input->close();
+    if (result != MMSYSERR_NOERROR)
+        return result;
+    {
+        const std::lock_guard<std::recursive_mutex> guard(lock);
+        inputs.erase(handle);
+    }
+    input.reset();
+    writeReport();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT Driver::closeOutput(HMIDIOUT handle)
+{
+    auto output = findOutput(handle);
+    if (output == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    const auto result = output->close();
+    if (result != MMSYSERR_NOERROR)
+        return result;
+    {
+        const std::lock_guard<std::recursive_mutex> guard(lock);
+        outputs.erase(handle);
+    }
+    output.reset();
+    writeReport();
+    return MMSYSERR_NOERROR;
+}
+
+void Driver::configure(const DriverSettings& newSettings)
+{
+    const std::lock_guard<std::recursive_mutex> guard(lock);
+    removeDevices();
+    settings = newSettings;
+    addOthers(settings.devicesBefore);
+    for (const auto& pedal : settings.pedals)
+        pedals.push_back(std::make_unique<emulator::PedalEmulator>(ports, pedal));
+    addOthers(settings.devicesAfter);
+}
+
+void Driver::removeDevices()
+{
+    pedals.clear();
+    for (const auto& other : others)
+    {
+        if (other->inputId.isNotEmpty())
+            ports.removePort(other->inputId);
+        if (other->outputId.isNotEmpty())
+            ports.removePort(other->outputId);
+    }
+    const std::lock_guard<std::mutex> guard(othersLock);
+    others.clear();
+}
+
+void Driver::addOthers(const std::vector<OtherDevice>& devices)
+{
+    for (const auto& device : devices)
+    {
+        auto other = std::make_unique<Other>();
+        other->device = device;
+        auto* raw = other.get();
+        if (device.hasInput)
+            other->inputId = ports.addInput(device.name);
+        if (device.hasOutput)
+            other->outputId = ports.addOutput(
+                device.name,
+                [this, raw](const juce::MidiMessage& m)
+                {
+                    const std::lock_guard<std::mutex> guard(othersLock);
+                    raw->received.push_back(
+                        {juce::Array<juce::uint8>(m.getRawData(), m.getRawDataSize()),
+                         std::chrono::steady_clock::now()});
+                });
+        const std::lock_guard<std::mutex> guard(othersLock);
+        others.push_back(std::move(other));
+    }
+}
+
+bool Driver::sendFromDevice(const juce::String& name, const juce::MidiMessage& message)
+{
+    for (const auto& port : ports.getInputs())
+        if (port.name == name)
+            return ports.sendToInput(port.identifier, message);
+    return false;
+}
+
+juce::var Driver::describeReceived(const std::vector<emulator::ReceivedMessage>& received) const
+{
+    namespace sysex = midi::sysex;
+    // Start, header, command and parameter come before a data block's packed bytes.
+    constexpr int packedBlockOffset = 1 + sysex::headerSize + 2;
+    juce::Array<juce::var> list;
+    for (const auto& message : received)
+    {
+        auto* entry = new juce::DynamicObject();
+        const auto& bytes = message.bytes;
+        entry->setProperty(
+            "ms", std::chrono::duration<double, std::milli>(message.arrival - started).count());
+        entry->setProperty("size", bytes.size());
+        if (bytes.size() > sysex::commandOffset + 1 && bytes[0] == sysex::start)
+            entry->setProperty("command", bytes[1 + sysex::commandOffset]);
+        if (bytes.size() > sysex::commandOffset + 3 && bytes[0] == sysex::start)
+            entry->setProperty("parameter", bytes[2 + sysex::commandOffset]);
+        if (bytes.size() > packedBlockOffset + 3 &&
+            bytes[1 + sysex::commandOffset] == sysex::dataBlock)
+        {
+            const auto block = sysex::unpack(bytes.getRawDataPointer() + packedBlockOffset, 3);
+            entry->setProperty("block", (block[0] << 8) | block[1]);
+        }
+        list.add(juce::var(entry));
+    }
+    return list;
+}
+
+juce::var Driver::describePedal(const emulator::PedalEmulator& pedal) const
+{
+    auto* entry = new juce::DynamicObject();
+    entry->setProperty("present", pedal.isPresent());
+    entry->setProperty("bootMode", pedal.isBootMode());
+    entry->setProperty("installedNumber", (int)pedal.getInstalledNumber());
+    entry->setProperty("restarts", pedal.getRestartCount());
+    entry->setProperty("lost", pedal.getLostCount());
+
+    juce::Array<juce::var> flash;
+    for (const auto& [number, block] : pedal.getFlash())
+    {
+        auto* written = new juce::DynamicObject();
+        written->setProperty("block", number);
+        written->setProperty("writes", block.writes);
+        written->setProperty("digest",
+                             blockDigest(block.payload.getRawDataPointer(), block.payload.size()));
+        flash.add(juce::var(written));
+    }
+    entry->setProperty("flash", flash);
+    entry->setProperty("received", describeReceived(pedal.getReceived()));
+    return juce::var(entry);
+}
+
+juce::String Driver::report()
+{
+    const std::lock_guard<std::recursive_mutex> guard(lock);
+    auto* root = new juce::DynamicObject();
+    juce::Array<juce::var> pedalList;
+    for (const auto& pedal : pedals)
+        pedalList.add(describePedal(*pedal));
+    root->setProperty("pedals", pedalList);
+
+    juce::Array<juce::var> otherList;
+    {
+        const std::lock_guard<std::mutex> othersGuard(othersLock);
+        for (const auto& other : others)
+        {
+            auto* entry = new juce::DynamicObject();
+            entry->setProperty("name", other->device.name);
+            entry->setProperty("received", describeReceived(other->received));
+            otherList.add(juce::var(entry));
+        }
+    }
+    root->setProperty("devices", otherList);
+
+    int dropped = 0;
+    for (const auto& input : inputs)
+        dropped += input.second->getDroppedCount();
+    root->setProperty("droppedSysEx", dropped);
+    root->setProperty("openHandles", (int)(inputs.size() + outputs.size()));
+    return juce::JSON::toString(juce::var(root));
+}
+
+void Driver::writeReport()
+{
+    if (reportPath.isEmpty())
+        return;
+    const auto text = report();
+    const std::lock_guard<std::mutex> guard(reportLock);
+    juce::File(reportPath).replaceWithText(text);
+}
+
+juce::int64 Driver::fingerprint()
+{
+    const std::lock_guard<std::recursive_mutex> guard(lock);
+    juce::int64 value = (juce::int64)(inputs.size() + outputs.size());
+    for (const auto& pedal : pedals)
+        value = value * 31 + (juce::int64)pedal->getReceived().size() * 8 +
+                pedal->getRestartCount() * 4 + (pedal->isPresent() ? 2 : 0) +
+                (pedal->isBootMode() ? 1 : 0);
+    const std::lock_guard<std::mutex> othersGuard(othersLock);
+    for (const auto& other : others)
+        value = value * 31 + (juce::int64)other->received.size();
+    return value;
+}
+
+void Driver::watchForChanges()
+{
+    juce::int64 written = fingerprint();
+    for (;;)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(reportIntervalMs));
+        const auto now = fingerprint();
+        if (now != written)
+        {
+            written = now;
+            writeReport();
+        }
+    }
+}
+
+} // namespace winmmpedal

@@ -1,0 +1,83 @@
+#include "tools/winmm-pedal/DriverSettings.h"
+
+#include "model/FirmwareClass.h"
+#include "model/Model.h"
+
+namespace winmmpedal
+{
+
+namespace
+{
+
+int intOr(const juce::var& object, const char* key, int fallback)
+{
+    return object.hasProperty(key) ? (int)object[key] : fallback;
+}
+
+bool boolOr(const juce::var& object, const char* key, bool fallback)
+{
+    return object.hasProperty(key) ? (bool)object[key] : fallback;
+}
+
+juce::String stringOr(const juce::var& object, const char* key, const juce::String& fallback)
+{
+    return object.hasProperty(key) ? object[key].toString() : fallback;
+}
+
+std::vector<OtherDevice> readDevices(const juce::var& list)
+{
+    std::vector<OtherDevice> devices;
+    if (auto* array = list.getArray())
+        for (const auto& entry : *array)
+            devices.push_back({stringOr(entry, "name", "MIDI device"),
+                               boolOr(entry, "hasInput", true), boolOr(entry, "hasOutput", true)});
+    return devices;
+}
+
+emulator::PedalSettings readPedal(const juce::var& entry)
+{
+    static const FirmwareClass image;
+    emulator::PedalSettings pedal;
+    pedal.midiId = (juce::uint16)intOr(entry, "midiId", model::Model::readMidiId(image));
+    pedal.newNumber = intOr(entry, "newNumber", image.getSvnNumber());
+    pedal.installedNumber = intOr(entry, "installedNumber", pedal.installedNumber);
+    pedal.bootMode = boolOr(entry, "bootMode", pedal.bootMode);
+    pedal.bootPortName = stringOr(entry, "bootPortName", pedal.bootPortName);
+    pedal.normalPortName = stringOr(entry, "normalPortName", pedal.normalPortName);
+    pedal.answersProbe = boolOr(entry, "answersProbe", pedal.answersProbe);
+    pedal.returnsAfterRestart = boolOr(entry, "returnsAfterRestart", pedal.returnsAfterRestart);
+    pedal.vanishAfterBlocks = intOr(entry, "vanishAfterBlocks", pedal.vanishAfterBlocks);
+    pedal.unansweredReads = intOr(entry, "unansweredReads", pedal.unansweredReads);
+    pedal.times.eraseMs = intOr(entry, "eraseMs", pedal.times.eraseMs);
+    pedal.times.blockWriteMs = intOr(entry, "blockWriteMs", pedal.times.blockWriteMs);
+    pedal.times.restartMs = intOr(entry, "restartMs", pedal.times.restartMs);
+    return pedal;
+}
+
+} // namespace
+
+DriverSettings DriverSettings::fromJson(const juce::String& json)
+{
+    const auto root = juce::JSON::parse(json);
+    DriverSettings settings;
+    settings.devicesBefore = readDevices(root["devicesBefore"]);
+    settings.devicesAfter = readDevices(root["devicesAfter"]);
+    if (auto* pedals = root["pedals"].getArray())
+        for (const auto& entry : *pedals)
+            settings.pedals.push_back(readPedal(entry));
+
+    settings.doneDelayMs = intOr(root, "doneDelayMs", settings.doneDelayMs);
+    settings.bufferFillBytes = intOr(root, "bufferFillBytes", settings.bufferFillBytes);
+    if (stringOr(root, "vanishedSend", {}) == "doneWithError")
+        settings.vanishedSend = VanishedSend::doneWithError;
+    if (auto* held = root["heldPorts"].getArray())
+        for (const auto& name : *held)
+            settings.heldPorts.add(name.toString());
+    settings.heldForMs = intOr(root, "heldForMs", settings.heldForMs);
+    settings.inputSuffix = stringOr(root, "inputSuffix", {});
+    settings.outputSuffix = stringOr(root, "outputSuffix", {});
+    settings.interfacePaths = boolOr(root, "interfacePaths", settings.interfacePaths);
+    return settings;
+}
+
+} // namespace winmmpedal

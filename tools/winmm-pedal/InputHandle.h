@@ -1,0 +1,67 @@
+#pragma once
+
+#include "midi/MidiPorts.h"
+#include "tools/winmm-pedal/ClientCallback.h"
+#include "tools/winmm-pedal/WinMm.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace winmmpedal
+{
+
+/** An opened MIDI input as a WinMM driver keeps it. Between midiInStart and midiInStop,
+    the device's messages reach the program's callback on the port's own delivery thread:
+    short ones as MIM_DATA, SysEx written into the buffers the program added, in the order
+    it added them, at most fillBytes to a buffer (all it holds when 0), one MIM_LONGDATA per
+    buffer. SysEx with no buffer left to take it is dropped (MIM_LONGERROR is not sent: there
+    is no header to give). Once the device has vanished every call fails with
+    MMSYSERR_NODRIVER. */
+class InputHandle final : public juce::MidiInputCallback
+{
+public:
+    InputHandle(juce::MidiDeviceInfo busPort, ClientCallback callback, int fillBytes,
+                std::function<bool()> isPresent);
+    ~InputHandle() override;
+
+    /** Opens the bus port; false when it is gone. */
+    bool attach(midi::MidiPorts& ports);
+
+    const juce::MidiDeviceInfo& getBusPort() const { return busPort; }
+    bool isPresent() const { return presence(); }
+    int getDroppedCount() const { return dropped; }
+
+    MMRESULT prepare(MIDIHDR* header, UINT size);
+    MMRESULT unprepare(MIDIHDR* header, UINT size);
+    MMRESULT addBuffer(MIDIHDR* header, UINT size);
+    MMRESULT start();
+    MMRESULT stop();
+    MMRESULT reset();
+    /** MIDIERR_STILLPLAYING while buffers are queued on a present device. */
+    MMRESULT close();
+
+private:
+    void handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message) override;
+    void deliverSysEx(const juce::uint8* bytes, int size, DWORD_PTR timeStamp);
+    DWORD_PTR timeStamp() const;
+    HANDLE self() { return (HANDLE)this; }
+
+    const juce::MidiDeviceInfo busPort;
+    const ClientCallback callback;
+    const int fillBytes;
+    const std::function<bool()> presence;
+
+    std::mutex lock;
+    std::deque<MIDIHDR*> buffers;
+    std::atomic<bool> started{false};
+    std::atomic<DWORD> startTick{0};
+    std::atomic<int> dropped{0};
+    std::unique_ptr<midi::MidiInputPort> port;
+};
+
+} // namespace winmmpedal
