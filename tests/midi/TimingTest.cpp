@@ -30,6 +30,10 @@ const Documented documentedTiming[] = {
     {"probe answer awaited per port pair (ms)", &midi::Timing::probePauseMs, 300, shrunk},
     {"pause between polls for a reply (ms)", &midi::Timing::pollMs, 10, shrunk},
     {"polls for a reply", &midi::Timing::requestPolls, 20, count},
+    // Not a figure of the pedal's: the longest a port may take to finish sending one message
+    // before it is taken as gone (a USB device finishes in a few milliseconds).
+    {"platform's finishing of a sent message awaited (ms)", &midi::Timing::sendDoneTimeoutMs, 1000,
+     shrunk},
     {"erase pause (ms)", &midi::Timing::erasePauseMs, 500, shrunk},
     {"erase pauses", &midi::Timing::eraseTicks, 40, count},
     {"erase pauses awaiting EraseDone", &midi::Timing::ackEraseTicks, 80, count},
