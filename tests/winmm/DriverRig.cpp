@@ -1,5 +1,6 @@
 #include "winmm/DriverRig.h"
 
+#include "app/PartFactory.h"
 #include "message/TextMessage.h"
 #include "midi/JuceMidiPorts.h"
 #include "support/MessageLoop.h"
@@ -36,17 +37,15 @@ DriverRig::DriverRig(const juce::String& driverSettingsJson, midi::Timing timing
 {
     StandInDriver::configure(driverSettingsJson);
 
-    firmware = std::make_unique<FirmwareClass>();
-    controller = std::make_unique<controller::Controller>([this] { ++quits; });
+    // The application's own wiring of an unattended run, on the computer's MIDI ports.
+    const app::PartFactory factory(app::PartFactory::Mode::automatic, timingToUse);
+    firmware = factory.createFirmware();
+    controller = factory.createController([this] { ++quits; });
     view = std::make_unique<RecordingView>(controller.get());
-    model = std::make_unique<model::Model>(controller.get(), firmware.get(), true);
-    link = std::make_unique<midi::Midi>(std::make_unique<midi::JuceMidiPorts>(timingToUse), false,
-                                        timingToUse);
-    downloader = std::make_unique<downloader::Downloader>(controller.get(), link.get(), true, false,
-                                                          false, true, timingToUse);
-    controller->setModel(model.get());
-    controller->setView(view.get());
-    controller->setDownloader(downloader.get());
+    model = factory.createModel(controller.get(), firmware.get());
+    link = factory.createLink(std::make_unique<midi::JuceMidiPorts>(timingToUse));
+    downloader = factory.createWorker(controller.get(), link.get());
+    app::PartFactory::attach(*controller, model.get(), view.get(), downloader.get());
 }
 
 DriverRig::~DriverRig()

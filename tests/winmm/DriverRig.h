@@ -2,7 +2,7 @@
 
 #include "controller/Controller.h"
 #include "downloader/Downloader.h"
-#include "midi/Midi.h"
+#include "midi/MidiIf.h"
 #include "midi/Timing.h"
 #include "model/FirmwareClass.h"
 #include "model/Model.h"
@@ -59,7 +59,7 @@ private:
     std::unique_ptr<FirmwareClass> firmware;
     std::unique_ptr<RecordingView> view;
     std::unique_ptr<model::Model> model;
-    std::unique_ptr<midi::Midi> link;
+    std::unique_ptr<midi::MidiIf> link;
     std::unique_ptr<downloader::Downloader> downloader;
 };
 
