@@ -471,15 +471,21 @@ void Driver::writeReport()
 {
     if (reportPath.isEmpty())
         return;
+    // The fingerprint is taken before the text, so a change that comes in between counts as
+    // not yet written and the watcher writes again.
+    const auto state = fingerprint();
     const auto text = report();
     const std::lock_guard<std::mutex> guard(reportLock);
-    juce::File(reportPath).replaceWithText(text);
+    if (juce::File(reportPath).replaceWithText(text))
+        writtenState = state;
 }
 
 juce::int64 Driver::fingerprint()
 {
     const std::lock_guard<std::recursive_mutex> guard(lock);
     juce::int64 value = (juce::int64)(inputs.size() + outputs.size());
+    for (const auto& input : inputs)
+        value = value * 31 + input.second->getDroppedCount();
     for (const auto& pedal : pedals)
         value = value * 31 + (juce::int64)pedal->getReceived().size() * 8 +
                 pedal->getRestartCount() * 4 + (pedal->isPresent() ? 2 : 0) +
@@ -492,16 +498,15 @@ juce::int64 Driver::fingerprint()
 
 void Driver::watchForChanges()
 {
-    juce::int64 written = fingerprint();
+    // Compared with what the file holds, not with what this thread saw when it started: the
+    // driver is created by the program's first call, and on a loaded machine the program may
+    // have opened and probed the pedal before this thread first runs; a baseline taken then
+    // would hide that change from the report for good.
     for (;;)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(reportIntervalMs));
-        const auto now = fingerprint();
-        if (now != written)
-        {
-            written = now;
+        if (fingerprint() != writtenState)
             writeReport();
-        }
     }
 }
 

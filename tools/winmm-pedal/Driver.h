@@ -7,6 +7,7 @@
 #include "tools/winmm-pedal/OutputHandle.h"
 #include "tools/winmm-pedal/WinMm.h"
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -96,6 +97,8 @@ private:
     const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     const juce::String reportPath;
     std::mutex reportLock;
+    // The fingerprint of the state that the report file holds; none before the first write.
+    std::atomic<juce::int64> writtenState{-1};
     std::thread watcher;
 };
 
