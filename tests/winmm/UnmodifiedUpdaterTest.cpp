@@ -33,7 +33,7 @@ TEST(UnmodifiedUpdater, UnattendedUpdateOfABootModePedalWritesTheWholeImageAndEn
     ASSERT_TRUE(run.start("--autoupdate"));
 
     const auto exitCode = run.waitForExit(updateTimeoutMs);
-    ASSERT_TRUE(exitCode.has_value()) << "the updater did not end";
+    ASSERT_TRUE(exitCode.has_value()) << "the updater did not end: " << run.describe();
     EXPECT_EQ(*exitCode, 0);
 
     const auto report = run.report();
@@ -66,7 +66,7 @@ TEST(UnmodifiedUpdater, UnattendedRunWithoutAPedalEndsWithMinusOneAndSendsNoFirm
     ASSERT_TRUE(run.start("--autoupdate"));
 
     const auto exitCode = run.waitForExit(searchTimeoutMs);
-    ASSERT_TRUE(exitCode.has_value()) << "the updater did not end";
+    ASSERT_TRUE(exitCode.has_value()) << "the updater did not end: " << run.describe();
     EXPECT_EQ(*exitCode, -1);
 
     const auto report = run.report();
@@ -85,14 +85,14 @@ TEST(UnmodifiedUpdater, UnattendedRunWithAPedalNotInBootModeStartsNoUpdate)
     ASSERT_TRUE(run.waitForReport([](const winmmtest::DriverReport& r)
                                   { return !r.pedals.empty() && !r.pedals[0].received.empty(); },
                                   searchTimeoutMs))
-        << "the pedal was never probed";
+        << "the pedal was never probed: " << run.describe();
     juce::Thread::sleep(noTransferWindowMs);
     EXPECT_FALSE(run.waitForExit(0).has_value())
         << "an unattended run with a pedal not in boot mode waits";
 
     ASSERT_TRUE(run.closeWindow());
     const auto exitCode = run.waitForExit(closeTimeoutMs);
-    ASSERT_TRUE(exitCode.has_value()) << "the updater did not close";
+    ASSERT_TRUE(exitCode.has_value()) << "the updater did not close: " << run.describe();
     EXPECT_EQ(*exitCode, 0);
 
     const auto report = run.report();

@@ -130,6 +130,19 @@ bool UpdaterRun::closeWindow()
     return search.found != nullptr && PostMessageW(search.found, WM_CLOSE, 0, 0) != FALSE;
 }
 
+std::string UpdaterRun::describe() const
+{
+    juce::String state = "the updater was not started";
+    DWORD code = 0;
+    if (process != nullptr && WaitForSingleObject(process, 0) == WAIT_TIMEOUT)
+        state = "the updater still runs";
+    else if (process != nullptr && GetExitCodeProcess(process, &code))
+        state = "the updater ended with exit code " + juce::String((int)code);
+    return (state + "; its output so far:\n" + outputFile.loadFileAsString() +
+            "\nthe driver's last report:\n" + reportFile.loadFileAsString())
+        .toStdString();
+}
+
 DriverReport UpdaterRun::report() const
 {
     return reportFile.existsAsFile() ? DriverReport::fromJson(reportFile.loadFileAsString())

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <string>
 
 namespace winmmtest
 {
@@ -27,6 +28,10 @@ public:
 
     /** The driver's last report; empty when it wrote none yet. */
     DriverReport report() const;
+    /** Whether the updater still runs or how it ended, and what it wrote so far: for the
+        message of a failed check. */
+    std::string describe() const;
+
     /** Waits until the driver's report satisfies condition. */
     bool waitForReport(const std::function<bool(const DriverReport&)>& condition,
                        int timeoutMs) const;
