@@ -42,8 +42,8 @@ Downloader::Downloader(controller::ControllerIF* controllerToUse, midi::MidiIf* 
 
 Downloader::~Downloader()
 {
-    // stopThread signals the exit and wakes the worker's wait; every wait of the worker
-    // tests the exit flag, so the thread ends long before this time-out.
+    // stopThread signals the exit and wakes the worker's pause; a send or read under way
+    // ends within its own bound (at most a second), well before this time-out.
     stopThread(timing.stopTimeoutMs);
 }
 

@@ -42,7 +42,8 @@ public:
     Downloader(controller::ControllerIF* controller, midi::MidiIf* midiLink, bool autoUpdate,
                bool waitForAcks, bool longForm, bool numericNumber, midi::Timing timing = {});
 
-    /** Stops the thread; every wait of the worker ends on the stop request. */
+    /** Stops the thread: its pauses end on the stop request, a send or read under way runs
+        to its own bound first (ARCHITECTURE.md, "Threads"). */
     ~Downloader() override;
 
     void onMessage(const message::BaseMessage& message) override;

@@ -4,7 +4,9 @@ namespace midi
 {
 
 /** Every pause, time-out and budget of the link, the worker and the application's shut-down.
-    The defaults are the pedal's documented timing; tests shrink the times with scaled(). */
+    The defaults are the documented timing, except sendDoneTimeoutMs, a figure of ours; the
+    Windows output port's retries and grace times for the driver are its own. Tests shrink the
+    times with scaled(). */
 struct Timing
 {
     // MIDI link
