@@ -189,6 +189,10 @@ bool Midi::hasOurHeader(const juce::uint8* dataBytes, int size)
 void Midi::storeReply(const juce::uint8* dataBytes, int size)
 {
     const juce::ScopedLock lock(replyLock);
+    // A reply that does not fit is dropped whole: what is kept stays the first replies, each
+    // complete, and the one a pending request waits for is the first of them.
+    if (replyBuffer.size() + size > maxStoredReplyBytes)
+        return;
     replyBuffer.addArray(dataBytes, size);
     replyReceived = true;
 }

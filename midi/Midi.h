@@ -36,6 +36,12 @@ public:
     juce::uint8 getMidiIdHigh() override;
     juce::uint8 getMidiIdLow() override;
 
+    /** What the reply buffer may hold. The pedal's number reply is 11 data bytes (header,
+        command, five packed bytes) and a request is answered by the first reply, so this is
+        plenty. Without a bound, a device or program that keeps sending our header would fill
+        memory for as long as the link stays open, since only a request empties the buffer. */
+    static constexpr int maxStoredReplyBytes = 1024;
+
 private:
     void handleIncomingMidiMessage(juce::MidiInput* source,
                                    const juce::MidiMessage& message) override;

@@ -221,6 +221,35 @@ TEST_F(MidiLink, DataRepliesAreStoredWholeAndEventsAreNot)
     }
 }
 
+TEST_F(MidiLink, ADeviceThatKeepsSendingFillsTheReplyBufferOnlyUpToItsBound)
+{
+    ScriptedDevice pedal(ports, pedalName, pedalName, pedalScript());
+    ASSERT_TRUE(link->open(pedalId));
+
+    // Far more than the bound, between requests and behind the answer to one.
+    const auto chatter = fromPedal(0x04, {0x01, 0x02, 0x03});
+    constexpr int chatterDataBytes = 9;
+    constexpr int flood = 4 * midi::Midi::maxStoredReplyBytes / chatterDataBytes;
+    for (int i = 0; i < flood; ++i)
+        pedal.send(chatter);
+
+    const auto answer = fromPedal(0x04, {0x00, 0x4C, 0x04, 0x01, 0x10});
+    std::vector<Bytes> answerThenChatter(1, answer);
+    answerThenChatter.insert(answerThenChatter.end(), flood, chatter);
+    pedal.setScript(answers({{sysex::readNumber, answerThenChatter}}));
+
+    Bytes reply;
+    ASSERT_TRUE(link->sendRequest(request(sysex::readNumber), reply, 2));
+    const auto answerData = dataBytes(0x04, {0x00, 0x4C, 0x04, 0x01, 0x10});
+    ASSERT_GE(reply.size(), answerData.size());
+    EXPECT_EQ(Bytes(reply.getRawDataPointer(), answerData.size()), answerData)
+        << "the answer is the first reply kept";
+    EXPECT_LE(reply.size(), midi::Midi::maxStoredReplyBytes);
+    // Kept whole: the answer, then as many whole messages as fit.
+    EXPECT_EQ((reply.size() - answerData.size()) % chatterDataBytes, 0);
+    EXPECT_GT(reply.size(), midi::Midi::maxStoredReplyBytes - chatterDataBytes);
+}
+
 TEST_F(MidiLink, PendingEventIsReportedOnceByItsOwnCall)
 {
     ScriptedDevice pedal(ports, pedalName, pedalName, pedalScript());
