@@ -84,6 +84,20 @@ test_tree() {
     (cd "$tree" && run_display nice -n 10 ctest --preset default --stop-on-failure) >"$1" 2>&1
 }
 
+# The whole suite, the tests of the faulted part (ctest label: its folder) first, so that a
+# caught fault mostly ends within seconds.
+test_tree_part_first() {
+    local part=$2
+    (cd "$tree" &&
+        run_display nice -n 10 ctest --preset default --stop-on-failure --label-regex "^$part\$" &&
+        run_display nice -n 10 ctest --preset default --stop-on-failure --label-exclude "^$part\$") >"$1" 2>&1
+}
+
+part_of() {
+    local path=${1#tools/}
+    echo "${path%%/*}"
+}
+
 first_failed_test() {
     sed -n '/The following tests FAILED:/{n;p;q}' "$1" | sed -E 's/^[[:space:]]*[0-9]+ - //; s/ \(.*$//'
 }
@@ -143,7 +157,7 @@ for i in "${selected[@]}"; do
     if ! build_tree "$logs/$id-build.log"; then
         result="did not build" detail="$logs/$id-build.log"
         unbuilt=$((unbuilt + 1))
-    elif test_tree "$logs/$id-test.log"; then
+    elif test_tree_part_first "$logs/$id-test.log" "$(part_of "$file")"; then
         result="MISSED" detail=${harms[i]}
         missed=$((missed + 1))
     else
