@@ -247,6 +247,26 @@ TEST(Downloader, SendsTheWholeCollectedImageOnceInOrderWhateverRequestsInterfere
     }
 }
 
+TEST(Downloader, RefusesASecondUpdateRequestWhileTheThreadRuns)
+{
+    // Data messages and searches slow enough that the thread is still running when the
+    // message thread handles the request, however late it runs.
+    auto timing = fastTiming();
+    timing.dataPauseMs = 50;
+    timing.reconnectPauseMs = 200;
+    Harness h(6, {}, timing);
+    h.update();
+    ASSERT_TRUE(testsupport::pumpUntil([&h] { return h.link.sent().size() >= 2; }));
+    h.controller.rewind();
+    h.worker->sendMessage(new message::UpdateRequest());
+    ASSERT_TRUE(h.runToEnd());
+
+    EXPECT_EQ(h.link.sent(), h.image);
+    EXPECT_TRUE(h.confirmed());
+    EXPECT_EQ(h.log.count("admit"), 1) << "a second write of the pedal was begun";
+    EXPECT_EQ(h.log.count("status 2"), 41) << "the pedal was erased again";
+}
+
 TEST(Downloader, ErasesThenSendsWithProgressFromZeroToJustBelowOne)
 {
     constexpr int packages = 6;

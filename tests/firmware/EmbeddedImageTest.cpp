@@ -110,6 +110,12 @@ TEST(ImageLayoutCheck, FindsEveryKindOfFault)
              std::swap_ranges(i.begin() + blockOffset(10), i.begin() + blockOffset(11),
                               i.begin() + blockOffset(11));
          }},
+        {"a block repeated in place of the next",
+         [](Image& i)
+         {
+             std::copy(i.begin() + blockOffset(10), i.begin() + blockOffset(11),
+                       i.begin() + blockOffset(11));
+         }},
         {"wrong block number",
          [](Image& i) { rewriteBlock(i, 0, [](juce::uint8* b) { b[1] = 1; }); }},
         {"wrong block count",
