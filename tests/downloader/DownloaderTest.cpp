@@ -247,6 +247,26 @@ TEST(Downloader, SendsTheWholeCollectedImageOnceInOrderWhateverRequestsInterfere
     }
 }
 
+TEST(Downloader, RefusesASecondUpdateRequestWhileTheThreadRuns)
+{
+    // Data messages and searches slow enough that the thread is still running when the
+    // message thread handles the request, however late it runs.
+    auto timing = fastTiming();
+    timing.dataPauseMs = 50;
+    timing.reconnectPauseMs = 200;
+    Harness h(6, {}, timing);
+    h.update();
+    ASSERT_TRUE(testsupport::pumpUntil([&h] { return h.link.sent().size() >= 2; }));
+    h.controller.rewind();
+    h.worker->sendMessage(new message::UpdateRequest());
+    ASSERT_TRUE(h.runToEnd());
+
+    EXPECT_EQ(h.link.sent(), h.image);
+    EXPECT_TRUE(h.confirmed());
+    EXPECT_EQ(h.log.count("admit"), 1) << "a second write of the pedal was begun";
+    EXPECT_EQ(h.log.count("status 2"), 41) << "the pedal was erased again";
+}
+
 TEST(Downloader, ErasesThenSendsWithProgressFromZeroToJustBelowOne)
 {
     constexpr int packages = 6;
@@ -285,6 +305,29 @@ TEST(Downloader, ErasesThenSendsWithProgressFromZeroToJustBelowOne)
     EXPECT_EQ(h.controller.statuses(), expectedStatuses);
 }
 
+TEST(Downloader, ASecondUpdateInTheSameRunWaitsForTheWholeEraseAgain)
+{
+    Harness h;
+    h.update();
+    ASSERT_TRUE(h.runToEnd());
+    ASSERT_TRUE(h.confirmed());
+
+    // As after a retry in the window: the model rewound, another Update.
+    h.controller.rewind();
+    const int secondUpdate = h.log.events().size();
+    h.worker->sendMessage(new message::UpdateRequest());
+    ASSERT_TRUE(h.runToEnd([&h] { return h.controller.numbers().size() == 2; }));
+
+    const auto events = h.log.events();
+    const int startUpdate = events.indexOf("send", false, secondUpdate);
+    const int firstDataSend = events.indexOf("send", false, startUpdate + 1);
+    ASSERT_GT(startUpdate, secondUpdate);
+    ASSERT_GT(firstDataSend, startUpdate);
+    EXPECT_EQ(countBefore(events, "status 2", firstDataSend) -
+                  countBefore(events, "status 2", startUpdate),
+              41);
+}
+
 TEST(Downloader, PausesAfterEachDataMessageAsTheModeAsks)
 {
     struct Case
@@ -316,6 +359,57 @@ TEST(Downloader, PausesAfterEachDataMessageAsTheModeAsks)
         {
             EXPECT_LT(*std::min_element(gaps.begin(), gaps.end()), c.dataPauseMs);
         }
+    }
+}
+
+TEST(Downloader, WaitsItsPausesFromTheEraseToTheLastReadOfTheNumber)
+{
+    // Pauses that stand out from the scripted link's own times (an unanswered request takes
+    // 20 ms) and from the message thread's latency; each is measured from an event logged
+    // before the pause begins to one logged after it ends.
+    auto timing = fastTiming();
+    timing.erasePauseMs = 5;
+    timing.reconnectPauseMs = 50;
+    timing.readBackPauseMs = 100;
+    Harness h(6, {}, timing);
+    h.link.openAnswers = pedalBackOnSearch(3);
+    h.link.numberReplies = {std::nullopt, std::nullopt};
+    h.update();
+    ASSERT_TRUE(h.runToEnd());
+    ASSERT_TRUE(h.confirmed());
+
+    const auto events = h.log.events();
+    const int restart = events.indexOf("close");
+    const auto next = [&events](int from, const char* event)
+    { return from < 0 ? -1 : events.indexOf(event, false, from + 1); };
+    struct Case
+    {
+        const char* name;
+        int from;
+        int to;
+        int pauseMs;
+    };
+    const Case cases[] = {
+        {"the erase: StartUpdate to the first data message", nthIndex(events, "send", 1),
+         nthIndex(events, "send", 2), timing.eraseTicks * timing.erasePauseMs},
+        {"the restart: ports closed to the first search", restart, next(restart, "reopen request"),
+         timing.reconnectPauseMs},
+        {"first to second search", nthIndex(events, "reopen request", 1),
+         nthIndex(events, "reopen request", 2), timing.reconnectPauseMs},
+        {"second to third search", nthIndex(events, "reopen request", 2),
+         nthIndex(events, "reopen request", 3), timing.reconnectPauseMs},
+        {"first unanswered read to the next search", nthIndex(events, "silent", 1),
+         next(nthIndex(events, "silent", 1), "close"), timing.readBackPauseMs},
+        {"second unanswered read to the next search", nthIndex(events, "silent", 2),
+         next(nthIndex(events, "silent", 2), "close"), timing.readBackPauseMs},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_GE(c.from, 0);
+        ASSERT_GT(c.to, c.from);
+        EXPECT_GE(h.log.timeMsOf(c.to) - h.log.timeMsOf(c.from), c.pauseMs);
     }
 }
 
@@ -442,19 +536,23 @@ TEST(Downloader, ReadsTheNumberInTheConfiguredForms)
 TEST(Downloader, AcknowledgedModeWaitsForThePedalAndEndsOnAMissingAnswer)
 {
     constexpr int packages = 6;
+    const int ackTimeoutMs = fastTiming().blockAckTimeoutMs;
     struct Case
     {
         const char* name;
         int eraseDoneOnPoll;
         int missingAck;
+        int ackDelayMs;
         int expectedErasePolls;
         int expectedDataMessages;
         bool expectedFailure;
     };
     const Case cases[] = {
-        {"every answer comes", 3, 0, 3, packages - 1, false},
-        {"the erase never ends", 0, 0, 81, 0, true},
-        {"the third acknowledgement is missing", 1, 3, 1, 3, true},
+        {"every answer comes", 3, 0, 0, 3, packages - 1, false},
+        {"every block takes half the time-out to write", 1, 0, ackTimeoutMs / 2, 1, packages - 1,
+         false},
+        {"the erase never ends", 0, 0, 0, 81, 0, true},
+        {"the third acknowledgement is missing", 1, 3, 0, 1, 3, true},
     };
 
     for (const auto& c : cases)
@@ -465,6 +563,7 @@ TEST(Downloader, AcknowledgedModeWaitsForThePedalAndEndsOnAMissingAnswer)
         Harness h(packages, options);
         h.link.eraseDoneOnPoll = c.eraseDoneOnPoll;
         h.link.missingAck = c.missingAck;
+        h.link.ackDelayMs = c.ackDelayMs;
         h.update();
         ASSERT_TRUE(h.runToEnd());
 

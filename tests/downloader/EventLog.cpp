@@ -7,6 +7,7 @@ void EventLog::add(const juce::String& event)
 {
     const std::lock_guard<std::mutex> lock(mutex);
     items.add(event);
+    times.push_back(juce::Time::getMillisecondCounterHiRes());
 }
 
 juce::StringArray EventLog::events() const
@@ -31,6 +32,13 @@ int EventLog::indexOf(const juce::String& event, int start) const
         if (items[i] == event)
             return i;
     return -1;
+}
+
+double EventLog::timeMsOf(int index) const
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    jassert(index >= 0 && index < (int)times.size());
+    return times[(size_t)index];
 }
 
 } // namespace downloadertest

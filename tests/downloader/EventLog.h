@@ -3,12 +3,14 @@
 #include <juce_core/juce_core.h>
 
 #include <mutex>
+#include <vector>
 
 namespace downloadertest
 {
 
 /** One ordered record of what the worker did to the link and posted to the controller,
-    written from any thread, so tests can check how the two interleave. */
+    written from any thread, so tests can check how the two interleave and how far apart
+    in time its steps are. */
 class EventLog
 {
 public:
@@ -20,9 +22,13 @@ public:
     /** Position of the first event equal to event at or after start, or -1. */
     int indexOf(const juce::String& event, int start = 0) const;
 
+    /** When the event at index was added, on juce::Time::getMillisecondCounterHiRes. */
+    double timeMsOf(int index) const;
+
 private:
     mutable std::mutex mutex;
     juce::StringArray items;
+    std::vector<double> times;
 };
 
 } // namespace downloadertest

@@ -2,6 +2,8 @@
 
 #include "midi/SysExProtocol.h"
 
+#include <cmath>
+
 namespace downloadertest
 {
 
@@ -99,7 +101,8 @@ bool ScriptedLink::sendSysEx(const Bytes& bytes)
 
     log.add("send");
     sentMessages.push_back(bytes);
-    sendTimes.push_back(juce::Time::getMillisecondCounterHiRes());
+    lastSendMs = juce::Time::getMillisecondCounterHiRes();
+    sendTimes.push_back(lastSendMs);
     if (bytes[1 + midi::sysex::commandOffset] == midi::sysex::startUpdate)
     {
         pollsSinceStart = 0;
@@ -123,16 +126,25 @@ bool ScriptedLink::pollEraseDone()
 bool ScriptedLink::waitBlockAck(int milliseconds)
 {
     const Entry entry(*this);
+    double untilAckMs = 0.0;
     {
         const std::lock_guard<std::mutex> lock(mutex);
         if (acksAvailable > 0)
-        {
-            --acksAvailable;
-            return true;
-        }
+            untilAckMs = lastSendMs + ackDelayMs - juce::Time::getMillisecondCounterHiRes();
+        else
+            untilAckMs = milliseconds + 1.0; // none comes
     }
-    juce::Thread::sleep(milliseconds);
-    return false;
+    if (untilAckMs > milliseconds)
+    {
+        juce::Thread::sleep(milliseconds);
+        return false;
+    }
+    if (untilAckMs > 0.0)
+        juce::Thread::sleep((int)std::ceil(untilAckMs));
+
+    const std::lock_guard<std::mutex> lock(mutex);
+    --acksAvailable;
+    return true;
 }
 
 juce::uint8 ScriptedLink::getMidiIdHigh()

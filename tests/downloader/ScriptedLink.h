@@ -35,6 +35,8 @@ public:
     int eraseDoneOnPoll = 0;
     /** The k-th message after a StartUpdate is never acknowledged; 0 all are. */
     int missingAck = 0;
+    /** How long after its message an acknowledgement arrives, as a block being written. */
+    int ackDelayMs = 0;
 
     bool open(juce::uint16 midiId) override;
     void close() override;
@@ -67,6 +69,7 @@ private:
     int pollsSinceStart = 0;
     int messagesSinceStart = 0;
     int acksAvailable = 0;
+    double lastSendMs = 0.0;
     std::vector<Bytes> sentMessages;
     std::vector<double> sendTimes;
     std::vector<Bytes> sentRequests;

@@ -90,6 +90,8 @@ TEST(ImageLayoutCheck, FindsEveryKindOfFault)
         {"0xF7 inside a block", [](Image& i) { i[blockOffset(100) + 300] = 0xF7; }},
         {"0xF0 inside the first message", [](Image& i) { i[7] = 0xF0; }},
         {"8-bit inner byte", [](Image& i) { i[blockOffset(5) + 20] = 0x80; }},
+        {"0xF7 just before a block's own 0xF7",
+         [](Image& i) { i[blockOffset(7) + ImageLayout::blockMessageSize - 2] = 0xF7; }},
         {"block without its 0xF0", [](Image& i) { i[blockOffset(1)] = 0x00; }},
         {"image without its last 0xF7", [](Image& i) { i.back() = 0x00; }},
         {"other model code in one block", [](Image& i) { i[blockOffset(300) + 5] ^= 1; }},
@@ -107,6 +109,12 @@ TEST(ImageLayoutCheck, FindsEveryKindOfFault)
          {
              std::swap_ranges(i.begin() + blockOffset(10), i.begin() + blockOffset(11),
                               i.begin() + blockOffset(11));
+         }},
+        {"a block repeated in place of the next",
+         [](Image& i)
+         {
+             std::copy(i.begin() + blockOffset(10), i.begin() + blockOffset(11),
+                       i.begin() + blockOffset(11));
          }},
         {"wrong block number",
          [](Image& i) { rewriteBlock(i, 0, [](juce::uint8* b) { b[1] = 1; }); }},
