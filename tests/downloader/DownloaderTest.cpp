@@ -249,11 +249,11 @@ TEST(Downloader, SendsTheWholeCollectedImageOnceInOrderWhateverRequestsInterfere
 
 TEST(Downloader, RefusesASecondUpdateRequestWhileTheThreadRuns)
 {
-    // Data messages and searches slow enough that the thread is still running when the
-    // message thread handles the request, however late it runs.
+    // Data messages and searches slow enough (about two seconds in all) that the thread is
+    // still running when the message thread handles the request, even on a loaded machine.
     auto timing = fastTiming();
-    timing.dataPauseMs = 50;
-    timing.reconnectPauseMs = 200;
+    timing.dataPauseMs = 200;
+    timing.reconnectPauseMs = 500;
     Harness h(6, {}, timing);
     h.update();
     ASSERT_TRUE(testsupport::pumpUntil([&h] { return h.link.sent().size() >= 2; }));
