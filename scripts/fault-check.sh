@@ -12,10 +12,8 @@ work=$source_root/build/fault-check
 tree=$work/tree
 logs=$work/logs
 
-run_display() {
-    # Windows need a display; without one, tests run under a virtual X server.
-    if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
-}
+# shellcheck source=scripts/lib/run-display.sh
+. scripts/lib/run-display.sh
 
 die() {
     echo "fault-check: $*" >&2

@@ -18,10 +18,8 @@ threaded=(midi emulator downloader endtoend soak)
 # The soak keeps its default number of runs (about two seconds each under a sanitizer, far
 # inside the sanitizer presets' time-out); PIVLEN_SOAK_RUNS from the caller still applies.
 
-run_display() {
-    # Windows need a display; without one, tests run under a virtual X server.
-    if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
-}
+# shellcheck source=scripts/lib/run-display.sh
+. scripts/lib/run-display.sh
 
 timed() {
     # The time is printed for a failed step too; the step's status is passed on.

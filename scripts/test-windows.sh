@@ -11,10 +11,8 @@ cd "$(dirname "$0")/.."
 
 export CCACHE_BASEDIR="$PWD"
 
-run_display() {
-    # Windows need a display; without one, Wine runs on a virtual X server.
-    if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
-}
+# shellcheck source=scripts/lib/run-display.sh
+. scripts/lib/run-display.sh
 
 timed() {
     local what=$1 start=$SECONDS

@@ -7,10 +7,8 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 export CCACHE_BASEDIR="$PWD"
-run_display() {
-    # Windows need a display; without one, tests run under a virtual X server.
-    if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
-}
+# shellcheck source=scripts/lib/run-display.sh
+. scripts/lib/run-display.sh
 
 build_and_test() {
     local preset=$1
