@@ -7,7 +7,8 @@
 #
 # Without it the build embeds the stand-in image, whose placeholder manufacturer ID no pedal
 # answers: PIVLEN_DEMONSTRATION is then on, and every artefact built from it says so (the
-# Windows version resource's description, the package names).
+# Windows version resource's description, the package names; the code sees it in the generated
+# firmware/ImageIdentity.h).
 set(PIVLEN_FIRMWARE_IMAGE "" CACHE FILEPATH
     "The maker's firmware image (.syx); empty for the stand-in image (a demonstration build)")
 

@@ -212,7 +212,8 @@ bool Downloader::runPass()
     case WaitAck:
         return waitAckPass();
     case SendFinish:
-        sendFinish();
+        if (!sendFinish())
+            return fail();
         state = SendData;
         return true;
     default:
@@ -233,7 +234,8 @@ bool Downloader::sendStartPackage()
     if (!controller->admitFlashing())
         return false;
 
-    send(*first);
+    if (!send(*first))
+        return fail();
     eraseTicks = 0;
     state = Erasing;
     return true;
@@ -290,7 +292,8 @@ bool Downloader::sendDataPass()
         return true;
     }
 
-    send(*package);
+    if (!send(*package))
+        return fail();
     ++sentCount;
     progress = ((double)(unsigned)sentCount / (double)(unsigned)packageCount * 90.0 + 10.0) / 100.0;
     postProgress();
@@ -419,13 +422,15 @@ bool Downloader::readFirmwareNumber()
     return true;
 }
 
-void Downloader::sendFinish()
+bool Downloader::sendFinish()
 {
     const juce::ScopedLock sl(linkLock);
     const auto request = midi::sysex::buildRequest(
         midiLink->getMidiIdHigh(), midiLink->getMidiIdLow(), midi::sysex::finish, false);
     juce::Array<juce::uint8> unusedReply;
-    midiLink->sendRequest(request, unusedReply, timing.requestPolls);
+    // The answer is not used; only a Finish the port did not take ends the update.
+    return midiLink->sendRequest(request, unusedReply, timing.requestPolls) ||
+           midiLink->lastSendTaken();
 }
 
 bool Downloader::stepProgress()
@@ -435,10 +440,10 @@ bool Downloader::stepProgress()
     return progress >= 1.0;
 }
 
-void Downloader::send(const juce::Array<juce::uint8>& package)
+bool Downloader::send(const juce::Array<juce::uint8>& package)
 {
     const juce::ScopedLock sl(linkLock);
-    midiLink->sendSysEx(package);
+    return midiLink->sendSysEx(package);
 }
 
 bool Downloader::waitForBlockAck()

@@ -20,7 +20,11 @@ namespace downloader
     one search at a time and waits for its answer, so no search is ever left queued to
     replace the ports once the pedal has been found again. After a failed read of the
     pedal's number it is looked for again before the next read, so every read goes to ports
-    that answered a probe since the last failure. */
+    that answered a probe since the last failure.
+
+    A firmware message (or Finish) the port did not take ends the update at once as failed:
+    the pedal is missing part of its image, so nothing more is sent and no restart is waited
+    for, and no message is ever sent again to make up for a lost one. */
 class Downloader : public DownloaderInterface, public juce::Thread
 {
 public:
@@ -73,10 +77,11 @@ private:
     void readBackPhase();
 
     bool readFirmwareNumber();
-    void sendFinish();
+    bool sendFinish();
     bool stepProgress();
 
-    void send(const juce::Array<juce::uint8>& package);
+    /** False when the port did not take the message. */
+    bool send(const juce::Array<juce::uint8>& package);
     bool waitForBlockAck();
     bool searchOnce();
     bool searchAgain();

@@ -8,9 +8,11 @@ JuceMidiOutputPort::JuceMidiOutputPort(std::unique_ptr<juce::MidiOutput> out)
 {
 }
 
-void JuceMidiOutputPort::sendMessageNow(const juce::MidiMessage& message)
+bool JuceMidiOutputPort::sendMessageNow(const juce::MidiMessage& message)
 {
+    // juce::MidiOutput::sendMessageNow returns nothing and ignores the platform's errors.
     output->sendMessageNow(message);
+    return true;
 }
 
 } // namespace midi

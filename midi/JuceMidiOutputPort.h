@@ -15,7 +15,9 @@ class JuceMidiOutputPort final : public MidiOutputPort
 public:
     explicit JuceMidiOutputPort(std::unique_ptr<juce::MidiOutput> output);
 
-    void sendMessageNow(const juce::MidiMessage& message) override;
+    /** Always true: the framework's send reports nothing, so a message its platform drops
+        is not noticed here. */
+    bool sendMessageNow(const juce::MidiMessage& message) override;
 
 private:
     std::unique_ptr<juce::MidiOutput> output;

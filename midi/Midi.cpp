@@ -58,7 +58,13 @@ bool Midi::probePair(const juce::String& inputIdentifier, const juce::String& ou
         return false;
     }
 
-    output->sendMessageNow(toMessage(sysex::buildProbe(getMidiIdHigh(), getMidiIdLow(), longForm)));
+    // A probe the port did not take cannot be answered: the pair is not waited for.
+    const auto probe = sysex::buildProbe(getMidiIdHigh(), getMidiIdLow(), longForm);
+    if (!output->sendMessageNow(toMessage(probe)))
+    {
+        close();
+        return false;
+    }
     juce::Thread::sleep(timing.probePauseMs);
 
     if (probeAnswered)
@@ -77,6 +83,7 @@ void Midi::close()
         input->stop();
     input.reset();
     output.reset();
+    sendTaken = false;
     probeAnswered = false;
 }
 
@@ -104,7 +111,9 @@ bool Midi::sendRequest(const juce::Array<juce::uint8>& request, juce::Array<juce
         replyReceived = false;
     }
 
-    sendSysEx(request);
+    // No reply can come to a request the port did not take.
+    if (!sendSysEx(request))
+        return false;
 
     for (int poll = 0; !replyReceived && poll < polls; ++poll)
         juce::Thread::sleep(timing.pollMs);
@@ -123,8 +132,13 @@ bool Midi::sendSysEx(const juce::Array<juce::uint8>& bytes)
         return false;
 
     const bool complete = !bytes.isEmpty() && bytes.getFirst() == sysex::start;
-    output->sendMessageNow(toMessage(complete ? bytes : sysex::frame(bytes)));
-    return true;
+    sendTaken = output->sendMessageNow(toMessage(complete ? bytes : sysex::frame(bytes)));
+    return sendTaken;
+}
+
+bool Midi::lastSendTaken()
+{
+    return sendTaken;
 }
 
 bool Midi::pollEraseDone()

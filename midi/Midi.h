@@ -31,6 +31,7 @@ public:
     bool sendRequest(const juce::Array<juce::uint8>& request, juce::Array<juce::uint8>& reply,
                      int polls) override;
     bool sendSysEx(const juce::Array<juce::uint8>& bytes) override;
+    bool lastSendTaken() override;
     bool pollEraseDone() override;
     bool waitBlockAck(int milliseconds) override;
     juce::uint8 getMidiIdHigh() override;
@@ -63,6 +64,7 @@ private:
     juce::String deviceName;
     std::unique_ptr<MidiInputPort> input;
     std::unique_ptr<MidiOutputPort> output;
+    bool sendTaken = false;
     juce::WaitableEvent eraseDoneEvent{false};
     juce::WaitableEvent blockAckEvent{false};
     const bool longForm;

@@ -16,12 +16,19 @@ public:
     virtual void close() = 0;
     virtual void getDeviceName(juce::String& name) = 0;
 
-    /** Sends a request (without 0xF0/0xF7) and waits up to polls pauses for a data reply. */
+    /** Sends a request (without 0xF0/0xF7) and waits up to polls pauses for a data reply.
+        False when no reply came, and at once, without waiting, when the port did not take
+        the request (lastSendTaken tells the two apart). */
     virtual bool sendRequest(const juce::Array<juce::uint8>& request,
                              juce::Array<juce::uint8>& reply, int polls) = 0;
 
-    /** Sends one SysEx message, framing the bytes unless they already start with 0xF0. */
+    /** Sends one SysEx message, framing the bytes unless they already start with 0xF0.
+        False when nothing is open or the port did not take the message: it is lost. */
     virtual bool sendSysEx(const juce::Array<juce::uint8>& bytes) = 0;
+
+    /** Whether the port took the last message sent through sendSysEx or sendRequest; false
+        when nothing is open. */
+    virtual bool lastSendTaken() = 0;
 
     virtual bool pollEraseDone() = 0;
     virtual bool waitBlockAck(int milliseconds) = 0;

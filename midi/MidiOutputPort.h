@@ -14,8 +14,10 @@ class MidiOutputPort
 public:
     virtual ~MidiOutputPort() = default;
 
-    /** Sends one complete message; returns when the platform has taken it. */
-    virtual void sendMessageNow(const juce::MidiMessage& message) = 0;
+    /** Sends one complete message; returns once the platform has taken it or refused it.
+        False when the message did not go out (the device is gone, the driver failed): the
+        message is lost, and the caller decides whether that ends what it was doing. */
+    virtual bool sendMessageNow(const juce::MidiMessage& message) = 0;
 };
 
 } // namespace midi

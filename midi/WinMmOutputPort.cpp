@@ -110,14 +110,15 @@ WinMmOutputPort::~WinMmOutputPort()
     }
 }
 
-void WinMmOutputPort::sendMessageNow(const juce::MidiMessage& message)
+bool WinMmOutputPort::sendMessageNow(const juce::MidiMessage& message)
 {
     if (failed)
-        return;
+        return false;
     const bool sent =
         message.isSysEx() || message.getRawDataSize() > 3 ? sendLong(message) : sendShort(message);
     if (!sent)
         failed = true;
+    return sent;
 }
 
 bool WinMmOutputPort::sendLong(const juce::MidiMessage& message)

@@ -30,7 +30,8 @@ public:
     static std::unique_ptr<WinMmOutputPort> open(const juce::String& identifier, int doneTimeoutMs);
     ~WinMmOutputPort() override;
 
-    void sendMessageNow(const juce::MidiMessage& message) override;
+    /** False when the driver did not take this message, or an earlier one already failed. */
+    bool sendMessageNow(const juce::MidiMessage& message) override;
 
     /** Whether a call on the device failed: nothing is sent after that. */
     bool hasFailed() const { return failed; }

@@ -798,3 +798,68 @@ TEST(Downloader, ReadsTheNumberOnlyThroughPortsFoundAgainSinceTheLastFailedRead)
         }
     }
 }
+
+TEST(Downloader, AMessageThePortDoesNotTakeEndsTheUpdateAtOnce)
+{
+    constexpr int packages = 6;
+    struct Case
+    {
+        const char* name;
+        bool waitForAcks;
+        int lostFromSend; // 1-based, the image's messages then Finish
+        juce::StringArray expectedStatuses;
+    };
+    const juce::StringArray erasedThenWriting = [&]
+    {
+        juce::StringArray statuses;
+        for (int pass = 0; pass < 41; ++pass)
+            statuses.add("status 2");
+        statuses.add("status 3");
+        return statuses;
+    }();
+    const Case cases[] = {
+        {"StartUpdate", false, 1, {}},
+        {"a data message in the middle", false, 3, erasedThenWriting},
+        {"EndOfData, the last", false, packages, erasedThenWriting},
+        {"acknowledged: StartUpdate", true, 1, {}},
+        {"acknowledged: a data message in the middle", true, 3, {"status 2", "status 3"}},
+        {"acknowledged: Finish", true, packages + 1, {"status 2", "status 3"}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Options options;
+        options.waitForAcks = c.waitForAcks;
+        Harness h(packages, options);
+        h.link.eraseDoneOnPoll = 1;
+        h.link.lostFromSend = c.lostFromSend;
+        h.update();
+        ASSERT_TRUE(h.runToEnd());
+
+        // What the port took is the image up to the lost message, each once and in order.
+        const auto taken = juce::jmin(c.lostFromSend - 1, packages);
+        EXPECT_EQ(h.link.sent(), std::vector<Bytes>(h.image.begin(), h.image.begin() + taken));
+
+        // Then the failure, and nothing else: no further message, no wait for an erase or
+        // an acknowledgement, no restart, no search, no read.
+        const auto events = h.log.events();
+        const int lost = events.indexOf("lost");
+        ASSERT_GE(lost, 0);
+        EXPECT_EQ(h.log.count("lost"), 1);
+        juce::StringArray after;
+        after.addArray(events, lost + 1);
+        EXPECT_EQ(after, juce::StringArray({"status 1"}));
+
+        juce::StringArray statuses;
+        for (const auto& event : events)
+            if (event.startsWith("status"))
+                statuses.add(event);
+        auto expected = c.expectedStatuses;
+        expected.add("status 1");
+        EXPECT_EQ(statuses, expected);
+        EXPECT_EQ(h.log.count("admit"), 1) << "the pedal may be half-written";
+        EXPECT_FALSE(h.confirmed());
+        EXPECT_EQ(h.worker->getState(), Downloader::Idle);
+    }
+}

@@ -46,6 +46,7 @@ void ScriptedLink::close()
     log.add("close");
     const std::lock_guard<std::mutex> lock(mutex);
     isOpen = false;
+    lastTaken = false;
 }
 
 void ScriptedLink::getDeviceName(juce::String& name)
@@ -67,6 +68,11 @@ bool ScriptedLink::sendRequest(const Bytes& request, Bytes& reply, int polls)
         if (!isOpen)
         {
             log.add("silent");
+            return false;
+        }
+        if (!takesNextSend())
+        {
+            log.add("lost");
             return false;
         }
         sentRequests.push_back(request);
@@ -98,6 +104,11 @@ bool ScriptedLink::sendSysEx(const Bytes& bytes)
     const std::lock_guard<std::mutex> lock(mutex);
     if (!isOpen)
         return false;
+    if (!takesNextSend())
+    {
+        log.add("lost");
+        return false;
+    }
 
     log.add("send");
     sentMessages.push_back(bytes);
@@ -113,6 +124,20 @@ bool ScriptedLink::sendSysEx(const Bytes& bytes)
         ++acksAvailable;
     }
     return true;
+}
+
+bool ScriptedLink::takesNextSend()
+{
+    ++sendCount;
+    lastTaken = lostFromSend == 0 || sendCount < lostFromSend;
+    return lastTaken;
+}
+
+bool ScriptedLink::lastSendTaken()
+{
+    const Entry entry(*this);
+    const std::lock_guard<std::mutex> lock(mutex);
+    return isOpen && lastTaken;
 }
 
 bool ScriptedLink::pollEraseDone()

@@ -16,7 +16,7 @@ using Bytes = juce::Array<juce::uint8>;
 
 /** A MIDI link that plays a pedal from a script and records every call into the log:
     "open", "close", "send", "request 3" (ReadNumber), "request 85" (Finish), "silent" (a
-    request left unanswered), ...
+    request left unanswered), "lost" (a message the port did not take), ...
     It also notices when two threads are inside it at the same time. */
 class ScriptedLink : public midi::MidiIf
 {
@@ -38,11 +38,16 @@ public:
     /** How long after its message an acknowledgement arrives, as a block being written. */
     int ackDelayMs = 0;
 
+    /** The port takes no message from the n-th one sent on (1-based, SysEx messages and
+        requests alike), as when the device vanished; 0: it takes them all. */
+    int lostFromSend = 0;
+
     bool open(juce::uint16 midiId) override;
     void close() override;
     void getDeviceName(juce::String& name) override;
     bool sendRequest(const Bytes& request, Bytes& reply, int polls) override;
     bool sendSysEx(const Bytes& bytes) override;
+    bool lastSendTaken() override;
     bool pollEraseDone() override;
     bool waitBlockAck(int milliseconds) override;
     juce::uint8 getMidiIdHigh() override;
@@ -58,6 +63,7 @@ public:
 private:
     class Entry;
     std::optional<Bytes> nextNumberReply();
+    bool takesNextSend();
 
     EventLog& log;
     mutable std::mutex mutex;
@@ -70,6 +76,8 @@ private:
     int messagesSinceStart = 0;
     int acksAvailable = 0;
     double lastSendMs = 0.0;
+    int sendCount = 0;
+    bool lastTaken = false;
     std::vector<Bytes> sentMessages;
     std::vector<double> sendTimes;
     std::vector<Bytes> sentRequests;

@@ -560,7 +560,7 @@ TEST_F(PedalTest, VanishesForGoodInTheMiddleOfTheTransfer)
     EXPECT_TRUE(ports.getInputs().isEmpty());
     EXPECT_TRUE(ports.getOutputs().isEmpty());
 
-    EXPECT_TRUE(link->sendSysEx(update[3]));
+    EXPECT_FALSE(link->sendSysEx(update[3])) << "the vanished port takes nothing";
     EXPECT_EQ(pedal->getReceived().size(), 4u);
     EXPECT_EQ(pedal->getFlash().size(), 2u);
     EXPECT_FALSE(waitUntil([&] { return pedal->isPresent(); }, 10 * settings.times.restartMs));

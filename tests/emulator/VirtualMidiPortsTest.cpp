@@ -207,3 +207,24 @@ TEST(VirtualMidiPorts, DestroyingPortsWhileMessagesFlowIsClean)
         ports.removePort(in);
     }
 }
+
+TEST(VirtualMidiPorts, AnOutputReportsWhetherItsPortTookTheMessage)
+{
+    emulator::VirtualMidiPorts ports;
+    std::atomic<int> taken{0};
+    const auto out = ports.addOutput("Pedal", [&](const juce::MidiMessage&) { ++taken; });
+    const auto deaf = ports.addOutput("Deaf", nullptr);
+    auto output = ports.openOutput(out);
+    auto deafOutput = ports.openOutput(deaf);
+    ASSERT_NE(output, nullptr);
+    ASSERT_NE(deafOutput, nullptr);
+
+    EXPECT_TRUE(output->sendMessageNow(sysExMessage(1)));
+    EXPECT_TRUE(deafOutput->sendMessageNow(sysExMessage(1))) << "a port without a receiver";
+
+    ports.removePort(out);
+    EXPECT_FALSE(output->sendMessageNow(sysExMessage(2))) << "vanished";
+    ports.addOutput("Pedal", [&](const juce::MidiMessage&) { ++taken; });
+    EXPECT_FALSE(output->sendMessageNow(sysExMessage(3))) << "a new port of the same name";
+    EXPECT_EQ(taken, 1);
+}

@@ -35,6 +35,8 @@ const juce::String& succeeded = UpdateRig::successText;
 const juce::String& failed = UpdateRig::failureText;
 const juce::int32 imageNumber = 268502092;
 const juce::int32 oldNumber = UpdateRig::healthyPedal().installedNumber;
+// Far beyond what the rig's shortened erase and transfer take.
+constexpr int transferTimeoutMs = 120000;
 
 /** The texts shown, each run of repeats (the erase phase's) counted once. */
 juce::StringArray distinctTexts(const UpdateRig& rig)
@@ -354,7 +356,8 @@ TEST(EndToEnd, EveryFaultEndsWithItsTextExitCodeAndState)
          {
              EXPECT_EQ(rig.pedal().getFlash().size(), 100u);
              EXPECT_FALSE(rig.pedal().isPresent());
-             EXPECT_EQ(searchesAfterRestart(rig), 30);
+             EXPECT_EQ(searchesAfterRestart(rig), 0) << "the lost message ended the update";
+             EXPECT_EQ(rig.observedLink().closes(), 0) << "no restart is waited for";
          }},
         {"acknowledged, every answer comes",
          false,
@@ -428,5 +431,45 @@ TEST(EndToEnd, EveryFaultEndsWithItsTextExitCodeAndState)
         EXPECT_EQ(rig.quitRequests(), fault.automatic ? 1 : 0);
         fault.endState(rig);
         EXPECT_FALSE(rig.observedLink().usedByTwoThreadsAtOnce());
+    }
+}
+
+TEST(EndToEnd, AFirmwareMessageLostOnTheWayEndsAnAutomaticRunAtOnce)
+{
+    // The pauses around the searches after the restart as documented: a run that waited for
+    // the pedal to come back would end some 30 s after the loss.
+    struct Case
+    {
+        const char* name;
+        int blocksBeforeLoss;
+    };
+    const Case cases[] = {
+        {"right after the first block", 1},
+        {"in the middle of the transfer", 200},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        UpdateRig::Options options;
+        options.automatic = true;
+        options.pedal->vanishAfterBlocks = c.blocksBeforeLoss;
+        options.timing.reconnectPauseMs = midi::Timing().reconnectPauseMs;
+        UpdateRig rig(options);
+        startUpdate(rig);
+
+        // The pedal's ports vanish; the next message the worker sends is lost.
+        ASSERT_TRUE(
+            testsupport::pumpUntil([&] { return !rig.pedal().isPresent(); }, transferTimeoutMs));
+        const double vanishedAt = juce::Time::getMillisecondCounterHiRes();
+        ASSERT_TRUE(rig.runToVerdict());
+        const double endedAfterMs = juce::Time::getMillisecondCounterHiRes() - vanishedAt;
+
+        EXPECT_LT(endedAfterMs, options.timing.reconnectPauseMs) << "waited for a restart";
+        EXPECT_EQ(rig.exitCode(), -1);
+        EXPECT_EQ(distinctTexts(rig), expectedTexts(true, {erasing, writing, failed}));
+        EXPECT_EQ(rig.pedal().getFlash().size(), (size_t)c.blocksBeforeLoss);
+        EXPECT_EQ(rig.observedLink().searches(), 1) << "looked for the pedal again";
+        EXPECT_EQ(rig.observedLink().closes(), 0);
     }
 }

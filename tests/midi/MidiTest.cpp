@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <thread>
 
 namespace sysex = midi::sysex;
@@ -406,4 +407,112 @@ TEST_F(MidiLink, RepliesFloodingInWhileRequestingAndClosingAreSafe)
     }
     flooding = false;
     device.join();
+}
+
+namespace
+{
+
+/** An output whose driver takes nothing: every send is refused. */
+class RefusingOutput : public midi::MidiOutputPort
+{
+public:
+    bool sendMessageNow(const juce::MidiMessage&) override { return false; }
+};
+
+/** The in-memory ports, except that the outputs of one name refuse every message. */
+class PortsWithARefusingOutput : public midi::MidiPorts
+{
+public:
+    PortsWithARefusingOutput(emulator::VirtualMidiPorts portsToUse, juce::String name)
+        : ports(std::move(portsToUse))
+        , refusingName(std::move(name))
+    {
+    }
+
+    juce::Array<juce::MidiDeviceInfo> getInputs() override { return ports.getInputs(); }
+    juce::Array<juce::MidiDeviceInfo> getOutputs() override { return ports.getOutputs(); }
+    std::unique_ptr<midi::MidiInputPort> openInput(const juce::String& identifier,
+                                                   juce::MidiInputCallback* callback) override
+    {
+        return ports.openInput(identifier, callback);
+    }
+    std::unique_ptr<midi::MidiOutputPort> openOutput(const juce::String& identifier) override
+    {
+        for (const auto& output : ports.getOutputs())
+            if (output.identifier == identifier && output.name == refusingName)
+                return std::make_unique<RefusingOutput>();
+        return ports.openOutput(identifier);
+    }
+
+private:
+    emulator::VirtualMidiPorts ports;
+    const juce::String refusingName;
+};
+
+} // namespace
+
+TEST_F(MidiLink, AMessageThePortDoesNotTakeIsReportedAndNoReplyIsWaitedFor)
+{
+    auto pedal = std::make_unique<ScriptedDevice>(
+        ports, pedalName, pedalName,
+        pedalScript({{sysex::readNumber, {fromPedal(0x04, {0x00, 0x01, 0x00, 0x00, 0x00})}}}));
+    ASSERT_TRUE(link->open(pedalId));
+    Bytes reply;
+    ASSERT_TRUE(link->sendRequest(request(sysex::readNumber), reply, 2));
+    EXPECT_TRUE(link->lastSendTaken());
+    ASSERT_TRUE(link->sendSysEx(request(sysex::finish)));
+    EXPECT_TRUE(link->lastSendTaken());
+
+    // The pedal is unplugged: the link still holds the ports it opened, which take nothing.
+    pedal.reset();
+    EXPECT_FALSE(link->sendSysEx(request(sysex::finish)));
+    EXPECT_FALSE(link->lastSendTaken());
+
+    constexpr int polls = 60000;
+    const auto start = Clock::now();
+    EXPECT_FALSE(link->sendRequest(request(sysex::readNumber), reply, polls));
+    EXPECT_LT(millisecondsSince(start), polls * timing.pollMs / 2) << "a reply was waited for";
+    EXPECT_FALSE(link->lastSendTaken());
+
+    link->close();
+    EXPECT_FALSE(link->lastSendTaken());
+}
+
+TEST_F(MidiLink, APairWhoseOutputDoesNotTakeTheProbeIsNotWaitedFor)
+{
+    // Long enough that a pair waited for shows in the time the search takes.
+    timing.probePauseMs = 2000;
+    const juce::String refusingName = "Refusing";
+    struct Case
+    {
+        const char* name;
+        bool pedalAfterIt;
+        int maxMs;
+    };
+    const Case cases[] = {
+        {"the only pair", false, timing.probePauseMs / 2},
+        {"ahead of the pedal", true, timing.probePauseMs * 3 / 2},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScriptedDevice refusing(ports, refusingName, refusingName, pedalScript());
+        std::optional<ScriptedDevice> pedal;
+        if (c.pedalAfterIt)
+            pedal.emplace(ports, pedalName, pedalName, pedalScript());
+        link = std::make_unique<midi::Midi>(
+            std::make_unique<PortsWithARefusingOutput>(ports, refusingName), false, timing);
+
+        const auto start = Clock::now();
+        EXPECT_EQ(link->open(pedalId), c.pedalAfterIt);
+        EXPECT_LT(millisecondsSince(start), c.maxMs);
+        EXPECT_EQ(deviceName(), c.pedalAfterIt ? pedalName : "");
+        if (pedal)
+        {
+            EXPECT_EQ(pedal->getReceived(),
+                      std::vector<Bytes>{sysex::buildProbe(0x12, 0x34, false)});
+        }
+        link.reset();
+    }
 }

@@ -1,4 +1,5 @@
 #include "midi/SysExProtocol.h"
+#include "model/FirmwareClass.h"
 
 #include <gtest/gtest.h>
 
@@ -130,4 +131,87 @@ TEST(SysExNumberReply, ReadsNumberOrTextOrNothing)
 TEST(SysExNumberReply, ReplyWithoutPayloadIsNoNumber)
 {
     EXPECT_EQ(sysex::readNumberReply(concat({maker, bytesOf({0x12, 0x34})}), true), std::nullopt);
+}
+
+// The bytes below are written out as the pedal's protocol documents them, never taken from
+// the shared definitions: the updater and the emulated pedal both build and read their
+// messages from those, so a slip there would otherwise pass every other test on both sides.
+
+TEST(SysExDocumentedBytes, SharedConstantsHaveTheDocumentedValues)
+{
+    const struct
+    {
+        const char* name;
+        int shared;
+        int documented;
+    } cases[] = {
+        {"start of SysEx", sysex::start, 0xF0},
+        {"end of SysEx", sysex::end, 0xF7},
+        {"header size", sysex::headerSize, 5},
+        {"command offset", sysex::commandOffset, 5},
+        {"Probe", sysex::probe, 0x00},
+        {"ProbeReply", sysex::probeReply, 0x01},
+        {"ReadNumber", sysex::readNumber, 0x03},
+        {"StartUpdate", sysex::startUpdate, 0x51},
+        {"DataBlock and EndOfData", sysex::dataBlock, 0x52},
+        {"EraseDone", sysex::eraseDone, 0x53},
+        {"BlockAck", sysex::blockAck, 0x54},
+        {"Finish", sysex::finish, 0x55},
+        {"first long-form byte", sysex::longFormBytes[0], 0x00},
+        {"second long-form byte", sysex::longFormBytes[1], 0x00},
+        {"third long-form byte", sysex::longFormBytes[2], 0x01},
+        {"midiId's first byte is its high byte", sysex::highByte(0x2A4B), 0x2A},
+        {"midiId's second byte is its low byte", sysex::lowByte(0x2A4B), 0x4B},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.shared, c.documented);
+    }
+}
+
+TEST(SysExDocumentedBytes, ManufacturerIdIsTheEmbeddedImagesAndTheStandInsPlaceholder)
+{
+    const FirmwareClass firmware;
+    ASSERT_GT(firmware.getSize(), 4);
+    const Bytes ofImage =
+        bytesOf({firmware.getData()[1], firmware.getData()[2], firmware.getData()[3]});
+    EXPECT_EQ(maker, ofImage);
+    if (firmware::identity::embedsStandIn)
+    {
+        EXPECT_EQ(maker, bytesOf({0x00, 0x7F, 0x7D}));
+        EXPECT_EQ(sysex::header(0x12, 0x34), bytesOf({0x00, 0x7F, 0x7D, 0x12, 0x34}));
+    }
+}
+
+TEST(SysExDocumentedBytes, RequestsHaveTheDocumentedBytesAndLengths)
+{
+    // In a build with the maker's image its manufacturer ID stands in the header instead.
+    const Bytes id = firmware::identity::embedsStandIn ? bytesOf({0x00, 0x7F, 0x7D}) : maker;
+    const auto onTheWire = [](sysex::Command command, bool longForm)
+    { return sysex::frame(sysex::buildRequest(0x12, 0x34, command, longForm)); };
+    const struct
+    {
+        const char* name;
+        Bytes built;
+        Bytes documented;
+        int length;
+    } cases[] = {
+        {"Probe", sysex::buildProbe(0x12, 0x34, false),
+         concat({bytesOf({0xF0}), id, bytesOf({0x12, 0x34, 0x00, 0xF7})}), 8},
+        {"Probe, long form", sysex::buildProbe(0x12, 0x34, true),
+         concat({bytesOf({0xF0}), id, bytesOf({0x12, 0x34, 0x00, 0x00, 0x00, 0x01, 0xF7})}), 11},
+        {"ReadNumber", onTheWire(sysex::readNumber, false),
+         concat({bytesOf({0xF0}), id, bytesOf({0x12, 0x34, 0x03, 0xF7})}), 8},
+        {"ReadNumber, long form", onTheWire(sysex::readNumber, true),
+         concat({bytesOf({0xF0}), id, bytesOf({0x12, 0x34, 0x03, 0x00, 0x00, 0x01, 0xF7})}), 11},
+        {"Finish", onTheWire(sysex::finish, false),
+         concat({bytesOf({0xF0}), id, bytesOf({0x12, 0x34, 0x55, 0xF7})}), 8},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.built, c.documented);
+        EXPECT_EQ(c.built.size(), c.length);
+    }
 }

@@ -63,6 +63,12 @@ bool ObservedLink::sendSysEx(const juce::Array<juce::uint8>& bytes)
     return link->sendSysEx(bytes);
 }
 
+bool ObservedLink::lastSendTaken()
+{
+    const Inside inside(*this);
+    return link->lastSendTaken();
+}
+
 bool ObservedLink::pollEraseDone()
 {
     const Inside inside(*this);

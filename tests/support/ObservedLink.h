@@ -30,6 +30,7 @@ public:
     bool sendRequest(const juce::Array<juce::uint8>& request, juce::Array<juce::uint8>& reply,
                      int polls) override;
     bool sendSysEx(const juce::Array<juce::uint8>& bytes) override;
+    bool lastSendTaken() override;
     bool pollEraseDone() override;
     bool waitBlockAck(int milliseconds) override;
     juce::uint8 getMidiIdHigh() override;

@@ -52,6 +52,7 @@ void VirtualMidiBus::removePort(const juce::String& identifier)
         // Waits for a receiver call in progress; later sends find the port gone.
         const std::lock_guard<std::mutex> guard(gate->lock);
         gate->receiver = nullptr;
+        gate->removed = true;
     }
 }
 
@@ -106,19 +107,23 @@ bool VirtualMidiBus::waitUntilDelivered(const juce::String& identifier, int time
     return true;
 }
 
-void VirtualMidiBus::sendToOutput(const juce::String& identifier, const juce::MidiMessage& message)
+bool VirtualMidiBus::sendToOutput(const juce::String& identifier, const juce::MidiMessage& message)
 {
     std::shared_ptr<OutputGate> gate;
     {
         const std::lock_guard<std::mutex> guard(lock);
         const auto* port = find(identifier);
         if (port == nullptr || port->isInput)
-            return;
+            return false;
         gate = port->gate;
     }
     const std::lock_guard<std::mutex> guard(gate->lock);
+    // The port may have been removed since it was looked up.
+    if (gate->removed)
+        return false;
     if (gate->receiver)
         gate->receiver(message);
+    return true;
 }
 
 bool VirtualMidiBus::attachInput(const juce::String& identifier, std::shared_ptr<InputQueue> queue)

@@ -41,8 +41,9 @@ public:
     /** Waits until every opened input of the port has delivered what was queued for it. */
     bool waitUntilDelivered(const juce::String& identifier, int timeoutMs);
 
-    /** Hands a message to the receiver of a present output port; dropped when it is gone. */
-    void sendToOutput(const juce::String& identifier, const juce::MidiMessage& message);
+    /** Hands a message to the receiver of a present output port (a port without a receiver
+        takes it and does nothing); false, and dropped, when the port is gone. */
+    bool sendToOutput(const juce::String& identifier, const juce::MidiMessage& message);
 
     /** Registers an opened input's queue; false when the port is gone or refuses to open. */
     bool attachInput(const juce::String& identifier, std::shared_ptr<InputQueue> queue);
@@ -55,6 +56,7 @@ private:
     {
         std::mutex lock;
         Receiver receiver;
+        bool removed = false;
     };
 
     struct Port

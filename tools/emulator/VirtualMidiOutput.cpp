@@ -12,9 +12,9 @@ VirtualMidiOutput::VirtualMidiOutput(std::shared_ptr<VirtualMidiBus> busToUse,
 {
 }
 
-void VirtualMidiOutput::sendMessageNow(const juce::MidiMessage& message)
+bool VirtualMidiOutput::sendMessageNow(const juce::MidiMessage& message)
 {
-    bus->sendToOutput(identifier, message);
+    return bus->sendToOutput(identifier, message);
 }
 
 } // namespace emulator

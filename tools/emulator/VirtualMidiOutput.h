@@ -11,14 +11,15 @@ namespace emulator
 
 class VirtualMidiBus;
 
-/** An opened in-memory output: messages go to the receiver of its port, and are dropped once
-    the port has vanished. */
+/** An opened in-memory output: messages go to the receiver of its port, and are refused
+    (dropped, the send returns false) once the port has vanished, as a driver refuses them
+    once its device is unplugged. */
 class VirtualMidiOutput final : public midi::MidiOutputPort
 {
 public:
     VirtualMidiOutput(std::shared_ptr<VirtualMidiBus> bus, juce::String identifier);
 
-    void sendMessageNow(const juce::MidiMessage& message) override;
+    bool sendMessageNow(const juce::MidiMessage& message) override;
 
 private:
     const std::shared_ptr<VirtualMidiBus> bus;
