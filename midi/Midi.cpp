@@ -1,6 +1,8 @@
 #include "midi/Midi.h"
 
+#include "message/DeviceFound.h"
 #include "midi/PortPairing.h"
+#include "midi/ProbeListener.h"
 #include "midi/SysExProtocol.h"
 
 namespace midi
@@ -36,10 +38,90 @@ bool Midi::open(juce::uint16 id)
     // port is never opened a second time while this link still holds it.
     close();
 
-    for (const auto& [in, out] : pairsToProbe(ports->getInputs(), ports->getOutputs()))
+    const auto inputs = ports->getInputs();
+    const auto outputs = ports->getOutputs();
+    juce::StringArray probedOutputs;
+    for (const auto& [in, out] : pairsToProbe(inputs, outputs))
+    {
+        probedOutputs.addIfNotAlreadyThere(out.identifier);
         if (probePair(in.identifier, out.identifier))
             return true;
+    }
+    return pairByProbe(inputs, outputsByLikeness(inputs, outputs, probedOutputs));
+}
+
+bool Midi::pairByProbe(const juce::Array<juce::MidiDeviceInfo>& inputs,
+                       const juce::Array<juce::MidiDeviceInfo>& outputsToProbe)
+{
+    if (outputsToProbe.isEmpty())
+        return false;
+
+    std::vector<std::unique_ptr<ProbeListener>> listeners;
+    for (const auto& in : inputs)
+        if (auto listener = ProbeListener::listen(*ports, in, getMidiIdHigh(), getMidiIdLow()))
+            listeners.push_back(std::move(listener));
+    if (listeners.empty())
+        return false;
+
+    for (const auto& out : outputsToProbe)
+    {
+        auto probed = ports->openOutput(out.identifier);
+        if (probed == nullptr)
+            continue;
+        if (const auto* answered = listenForAnswer(*probed, listeners))
+        {
+            const auto pedalInput = answered->getPort();
+            // The pedal's input is opened again below, for the link itself.
+            listeners.clear();
+            return keepPair(pedalInput, out, std::move(probed));
+        }
+    }
     return false;
+}
+
+const ProbeListener*
+Midi::listenForAnswer(MidiOutputPort& probed,
+                      const std::vector<std::unique_ptr<ProbeListener>>& listeners)
+{
+    for (const auto& listener : listeners)
+        listener->forget();
+
+    if (!probed.sendMessageNow(toMessage(probe())))
+        return nullptr;
+    juce::Thread::sleep(timing.probePauseMs);
+
+    for (const auto& listener : listeners)
+        if (listener->heardAnswer())
+            return listener.get();
+    return nullptr;
+}
+
+bool Midi::keepPair(const juce::MidiDeviceInfo& pedalInput, const juce::MidiDeviceInfo& pedalOutput,
+                    std::unique_ptr<MidiOutputPort> openOutput)
+{
+    input = ports->openInput(pedalInput.identifier, this);
+    if (input == nullptr)
+        return false;
+    input->start();
+    output = std::move(openOutput);
+    probeAnswered = true;
+    deviceName = nameOfPair(input->getName(), pedalOutput.name);
+    return true;
+}
+
+juce::String Midi::nameOfPair(const juce::String& inputName, const juce::String& outputName)
+{
+    // A pair found by the probe may have one side renamed by the user; the side that still
+    // carries the device's own name is the one that tells whether the pedal is in boot mode.
+    using message::DeviceFound;
+    if (!DeviceFound::isBootPort(inputName) && DeviceFound::isBootPort(outputName))
+        return outputName;
+    return inputName;
+}
+
+sysex::Bytes Midi::probe()
+{
+    return sysex::buildProbe(getMidiIdHigh(), getMidiIdLow(), longForm);
 }
 
 bool Midi::probePair(const juce::String& inputIdentifier, const juce::String& outputIdentifier)
@@ -59,8 +141,7 @@ bool Midi::probePair(const juce::String& inputIdentifier, const juce::String& ou
     }
 
     // A probe the port did not take cannot be answered: the pair is not waited for.
-    const auto probe = sysex::buildProbe(getMidiIdHigh(), getMidiIdLow(), longForm);
-    if (!output->sendMessageNow(toMessage(probe)))
+    if (!output->sendMessageNow(toMessage(probe())))
     {
         close();
         return false;
@@ -163,21 +244,12 @@ juce::uint8 Midi::getMidiIdLow()
 
 void Midi::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message)
 {
-    const auto* raw = message.getRawData();
-    const int rawSize = message.getRawDataSize();
-    if (rawSize < 1 || raw[0] != sysex::start)
+    const auto data = sysex::dataFromDevice(message.getRawData(), message.getRawDataSize(),
+                                            getMidiIdHigh(), getMidiIdLow());
+    if (data.size == 0)
         return;
 
-    // The SysEx data bytes: everything between 0xF0 and the closing 0xF7.
-    const auto* data = raw + 1;
-    int size = rawSize - 1;
-    if (size > 0 && data[size - 1] == sysex::end)
-        --size;
-
-    if (size <= sysex::commandOffset || !hasOurHeader(data, size))
-        return;
-
-    switch (data[sysex::commandOffset])
+    switch (data.command())
     {
     case sysex::probeReply:
         probeAnswered = true;
@@ -189,15 +261,9 @@ void Midi::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& 
         blockAckEvent.signal();
         break;
     default:
-        storeReply(data, size);
+        storeReply(data.bytes, data.size);
         break;
     }
-}
-
-bool Midi::hasOurHeader(const juce::uint8* dataBytes, int size)
-{
-    const auto expected = sysex::header(getMidiIdHigh(), getMidiIdLow());
-    return size >= expected.size() && std::equal(expected.begin(), expected.end(), dataBytes);
 }
 
 void Midi::storeReply(const juce::uint8* dataBytes, int size)

@@ -2,19 +2,25 @@
 
 #include "midi/MidiIf.h"
 #include "midi/MidiPorts.h"
+#include "midi/ProbeListener.h"
 #include "midi/Timing.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 namespace midi
 {
 
-/** The link to the pedal: finds it by probing every pair of equally named ports, keeps the
-    answering pair open, sends SysEx to it and sorts its replies into two flags, two events
-    and a reply buffer.
+/** The link to the pedal: finds it by its answer to a probe, keeps the answering pair open,
+    sends SysEx to it and sorts its replies into two flags, two events and a reply buffer.
+
+    A search probes the pairs that names make likely first (pairsToProbe). When none of them
+    answers, it probes every other output once, in order of likeness (outputsByLikeness),
+    while every input listens, and pairs the output with the input the answer arrives on.
+    Nothing but a probe is ever sent to an output that has not answered one.
 
     The link owns the port seam it is given. The pedal's replies arrive on the ports' input
     thread; open, close and sending must not run on two threads at once (the worker keeps
@@ -48,8 +54,16 @@ private:
                                    const juce::MidiMessage& message) override;
 
     bool probePair(const juce::String& inputIdentifier, const juce::String& outputIdentifier);
+    bool pairByProbe(const juce::Array<juce::MidiDeviceInfo>& inputs,
+                     const juce::Array<juce::MidiDeviceInfo>& outputsToProbe);
+    const ProbeListener*
+    listenForAnswer(MidiOutputPort& probed,
+                    const std::vector<std::unique_ptr<ProbeListener>>& listeners);
+    bool keepPair(const juce::MidiDeviceInfo& pedalInput, const juce::MidiDeviceInfo& pedalOutput,
+                  std::unique_ptr<MidiOutputPort> openOutput);
+    static juce::String nameOfPair(const juce::String& inputName, const juce::String& outputName);
+    juce::Array<juce::uint8> probe();
     bool isOpen() const;
-    bool hasOurHeader(const juce::uint8* dataBytes, int size);
     void storeReply(const juce::uint8* dataBytes, int size);
 
     // Declared first so that it outlives the ports opened through it.

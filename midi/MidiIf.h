@@ -11,7 +11,8 @@ class MidiIf
 public:
     virtual ~MidiIf() = default;
 
-    /** Probes every pair of equally named ports; true when one answered and stays open. */
+    /** Searches the ports for the pedal with this id by its answer to a probe; true when a
+        pair answered and stays open. */
     virtual bool open(juce::uint16 midiId) = 0;
     virtual void close() = 0;
     virtual void getDeviceName(juce::String& name) = 0;

@@ -1,5 +1,7 @@
 #include "midi/PortPairing.h"
 
+#include <algorithm>
+
 namespace midi
 {
 
@@ -33,6 +35,26 @@ bool endsWithNumberAfter(const juce::String& name, const juce::String& marker, i
         return false;
     const auto number = name.substring(markerStart + marker.length());
     return number.isNotEmpty() && number.containsOnly("0123456789");
+}
+
+// How many characters the two names share from their start, ignoring case.
+int sharedStart(const juce::String& a, const juce::String& b)
+{
+    auto p = a.getCharPointer(), q = b.getCharPointer();
+    int shared = 0;
+    while (!p.isEmpty() && juce::CharacterFunctions::toLowerCase(p.getAndAdvance()) ==
+                               juce::CharacterFunctions::toLowerCase(q.getAndAdvance()))
+        ++shared;
+    return shared;
+}
+
+int likenessToAnInput(const juce::String& outputName,
+                      const juce::Array<juce::MidiDeviceInfo>& inputs)
+{
+    int best = 0;
+    for (const auto& in : inputs)
+        best = std::max(best, sharedStart(outputName, in.name));
+    return best;
 }
 
 } // namespace
@@ -74,6 +96,25 @@ std::vector<PortPair> pairsToProbe(const juce::Array<juce::MidiDeviceInfo>& inpu
             pairs.emplace_back(in, outs.getFirst());
     }
     return pairs;
+}
+
+juce::Array<juce::MidiDeviceInfo>
+outputsByLikeness(const juce::Array<juce::MidiDeviceInfo>& inputs,
+                  const juce::Array<juce::MidiDeviceInfo>& outputs,
+                  const juce::StringArray& alreadyProbed)
+{
+    std::vector<std::pair<int, juce::MidiDeviceInfo>> ranked;
+    for (const auto& out : outputs)
+        if (!alreadyProbed.contains(out.identifier))
+            ranked.emplace_back(likenessToAnInput(out.name, inputs), out);
+
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+
+    juce::Array<juce::MidiDeviceInfo> ordered;
+    for (const auto& entry : ranked)
+        ordered.add(entry.second);
+    return ordered;
 }
 
 } // namespace midi

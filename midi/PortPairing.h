@@ -25,6 +25,15 @@ using PortPair = std::pair<juce::MidiDeviceInfo, juce::MidiDeviceInfo>;
 std::vector<PortPair> pairsToProbe(const juce::Array<juce::MidiDeviceInfo>& inputs,
                                    const juce::Array<juce::MidiDeviceInfo>& outputs);
 
+/** The outputs the link probes one by one, while every input listens, when no pair of names
+    answered: those whose identifier is not in alreadyProbed, the ones whose name begins most
+    like an input's name first (the pedal's "Pivlen MIDI Out" beside its "Pivlen MIDI In"),
+    equally alike ones in list order. */
+juce::Array<juce::MidiDeviceInfo>
+outputsByLikeness(const juce::Array<juce::MidiDeviceInfo>& inputs,
+                  const juce::Array<juce::MidiDeviceInfo>& outputs,
+                  const juce::StringArray& alreadyProbed);
+
 /** A port's name without what Windows' MIDI service adds to a device's name: a trailing
     " _ <port>", a group " Gr <n>", an instance " (<n>)". */
 juce::String deviceNameOf(const juce::String& portName);

@@ -1,5 +1,7 @@
 #include "midi/SysExProtocol.h"
 
+#include <algorithm>
+
 namespace midi::sysex
 {
 
@@ -34,6 +36,22 @@ Bytes frame(const Bytes& dataBytes)
     bytes.addArray(dataBytes);
     bytes.add(end);
     return bytes;
+}
+
+DeviceData dataFromDevice(const juce::uint8* message, int messageSize, juce::uint8 idHigh,
+                          juce::uint8 idLow)
+{
+    if (messageSize < 1 || message[0] != start)
+        return {};
+
+    DeviceData data{message + 1, messageSize - 1};
+    if (data.size > 0 && data.bytes[data.size - 1] == end)
+        --data.size;
+
+    const auto expected = header(idHigh, idLow);
+    if (data.size <= commandOffset || !std::equal(expected.begin(), expected.end(), data.bytes))
+        return {};
+    return data;
 }
 
 Bytes pack(const juce::uint8* data, int size)

@@ -64,6 +64,19 @@ Bytes buildProbe(juce::uint8 idHigh, juce::uint8 idLow, bool longForm);
 /** Wraps data bytes in 0xF0 ... 0xF7. */
 Bytes frame(const Bytes& dataBytes);
 
+/** The data bytes of a message from the device with this id: what lies between 0xF0 and
+    the closing 0xF7 (which may be missing), when that begins with our header and holds a
+    command byte. Any other message (not SysEx, another maker or id, too short) gives size 0. */
+struct DeviceData
+{
+    const juce::uint8* bytes = nullptr;
+    int size = 0;
+
+    juce::uint8 command() const { return bytes[commandOffset]; }
+};
+DeviceData dataFromDevice(const juce::uint8* message, int messageSize, juce::uint8 idHigh,
+                          juce::uint8 idLow);
+
 /** Packs 8-bit data into groups of a top-bits byte and up to seven 7-bit bytes. */
 Bytes pack(const juce::uint8* data, int size);
 Bytes pack(const Bytes& data);

@@ -138,17 +138,135 @@ TEST_F(MidiLink, ProbeIsSentInTheConfiguredForm)
     }
 }
 
-TEST_F(MidiLink, PortsWithDifferentNamesAreNeverTriedTogether)
+namespace
 {
-    const std::vector<std::pair<juce::String, juce::String>> names = {
-        {"Pivlen boot", "pivlen boot"}, {"Pivlen boot", "Pivlen boot 2"}, {"Pivlen", ""}};
 
-    for (const auto& [inputName, outputName] : names)
+const Bytes probeMessage = sysex::buildProbe(0x12, 0x34, false);
+
+/** What reached a device that is not the pedal: at most one probe per search, nothing else. */
+void expectAtMostOneProbe(const ScriptedDevice& device, const char* which)
+{
+    const auto received = device.getReceived();
+    EXPECT_LE(received.size(), 1u) << which;
+    for (const auto& message : received)
+        EXPECT_EQ(message, probeMessage) << which;
+}
+
+} // namespace
+
+TEST_F(MidiLink, APedalWhosePortsAreNamedApartIsFoundByItsAnswerToTheProbe)
+{
+    const struct
     {
-        ScriptedDevice pedal(ports, inputName, outputName, pedalScript());
-        EXPECT_FALSE(link->open(pedalId)) << inputName << " / " << outputName;
-        EXPECT_TRUE(pedal.getReceived().empty());
+        const char* inputName;
+        const char* outputName;
+        const char* shownName;
+    } cases[] = {
+        {"Pivlen boot", "pivlen boot", "Pivlen boot"},
+        {"Pivlen boot MIDI In", "Pivlen boot MIDI Out", "Pivlen boot MIDI In"},
+        {"Pivlen boot MIDI 1", "Pivlen boot MIDI 2", "Pivlen boot MIDI 1"},
+        {"Pivlen boot", "Pivlen boot 2", "Pivlen boot"},
+        {"Pivlen", "", "Pivlen"},
+        // Renamed by the user: the side that still says "boot" names the pair.
+        {"Stage pedal", "Pivlen boot", "Pivlen boot"},
+        {"Pivlen boot", "Stage pedal", "Pivlen boot"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.inputName) + " / " + c.outputName);
+        ScriptedDevice keys(ports, "Keys", "Keys");
+        ScriptedDevice synth(ports, "Synth In", "Synth Out");
+        ScriptedDevice pedal(ports, c.inputName, c.outputName, pedalScript());
+        link = makeLink();
+
+        ASSERT_TRUE(link->open(pedalId));
+        EXPECT_EQ(deviceName(), c.shownName);
+        EXPECT_EQ(pedal.getReceived(), std::vector<Bytes>{probeMessage});
+
+        ASSERT_TRUE(link->sendSysEx(request(sysex::finish)));
+        EXPECT_EQ(pedal.getReceived().back(), sysex::frame(request(sysex::finish)));
+        expectAtMostOneProbe(keys, "keys");
+        expectAtMostOneProbe(synth, "synth");
+        link.reset();
     }
+}
+
+TEST_F(MidiLink, WithoutAPedalEveryOutputGetsOneProbeAndNothingElse)
+{
+    ScriptedDevice keys(ports, "Keys", "Keys");
+    ScriptedDevice synth(ports, "Synth In", "Synth Out");
+    ScriptedDevice renamed(ports, "Stage box", "Drum machine");
+    const auto wavetable = ports.addOutput("GS Wavetable Synth", [](const juce::MidiMessage&) {});
+
+    EXPECT_FALSE(link->open(pedalId));
+    EXPECT_EQ(deviceName(), "");
+    EXPECT_FALSE(link->sendSysEx(request(sysex::finish)));
+    Bytes reply;
+    EXPECT_FALSE(link->sendRequest(request(sysex::readNumber), reply, 1));
+
+    for (const auto* device : {&keys, &synth, &renamed})
+        EXPECT_EQ(device->getReceived(), std::vector<Bytes>{probeMessage});
+    ports.removePort(wavetable);
+}
+
+TEST_F(MidiLink, OutputsAreProbedMostAlikeToAnInputFirst)
+{
+    ScriptedDevice renamed(ports, "Stage box", "Drum machine");
+    ScriptedDevice synth(ports, "Synth In", "Synth Out");
+    ScriptedDevice pedal(ports, "Pivlen boot MIDI In", "Pivlen boot MIDI Out", pedalScript());
+
+    ASSERT_TRUE(link->open(pedalId));
+    EXPECT_EQ(pedal.getReceived(), std::vector<Bytes>{probeMessage});
+    EXPECT_TRUE(renamed.getReceived().empty());
+    EXPECT_TRUE(synth.getReceived().empty());
+}
+
+TEST_F(MidiLink, InputsThatCannotBeOpenedAreSkippedAndWithoutOneNoProbeIsSent)
+{
+    std::vector<Bytes> wavetableReceived;
+    const auto wavetable = ports.addOutput(
+        "GS Wavetable Synth", [&](const juce::MidiMessage& m)
+        { wavetableReceived.push_back(Bytes(m.getRawData(), m.getRawDataSize())); });
+    const auto broken = ports.addInput("Held by another program", true);
+
+    EXPECT_FALSE(link->open(pedalId));
+    EXPECT_TRUE(wavetableReceived.empty()) << "a probe that no input could hear was sent";
+
+    ScriptedDevice pedal(ports, "Pivlen boot MIDI In", "Pivlen boot MIDI Out", pedalScript());
+    ASSERT_TRUE(link->open(pedalId));
+    EXPECT_EQ(deviceName(), "Pivlen boot MIDI In");
+
+    link.reset();
+    ports.removePort(broken);
+    ports.removePort(wavetable);
+}
+
+TEST_F(MidiLink, TwoPedalsNamedApartEachPairWithTheirOwnPorts)
+{
+    const auto numberReply = [](juce::uint8 number) {
+        return pedalScript(
+            {{sysex::readNumber, {fromPedal(0x04, {0x00, number, 0x00, 0x00, 0x00})}}});
+    };
+    ScriptedDevice first(ports, "Pivlen boot MIDI In", "Pivlen boot MIDI Out", numberReply(1));
+    ScriptedDevice second(ports, "Pivlen boot MIDI In", "Pivlen boot MIDI Out", numberReply(2));
+
+    const auto pairedNumber = [this]
+    {
+        Bytes reply;
+        EXPECT_TRUE(link->sendRequest(request(sysex::readNumber), reply, 2));
+        return reply.size() > sysex::commandOffset + 2 ? (int)reply[sysex::commandOffset + 2] : -1;
+    };
+
+    ASSERT_TRUE(link->open(pedalId));
+    EXPECT_EQ(pairedNumber(), 1);
+    EXPECT_TRUE(second.getReceived().empty());
+
+    // The first pedal now stays silent: the second is found through its own ports.
+    first.setScript({});
+    ASSERT_TRUE(link->open(pedalId));
+    EXPECT_EQ(pairedNumber(), 2);
+    EXPECT_EQ(first.getReceived().size(), 3u) << "a probe, a request and a probe";
 }
 
 TEST_F(MidiLink, ProbeIsAnsweredOnlyByAReplyWithOurHeader)

@@ -82,3 +82,45 @@ TEST(PortPairing, DeviceNameDropsOnlyWhatTheMidiServiceAdds)
     for (const auto& [port, device] : cases)
         EXPECT_EQ(midi::deviceNameOf(port), juce::String(device)) << port;
 }
+
+TEST(PortPairing, OutputsLeftToProbeComeMostAlikeToAnInputFirst)
+{
+    using Names = std::vector<juce::String>;
+    const auto names = [](const juce::Array<juce::MidiDeviceInfo>& ports)
+    {
+        Names found;
+        for (const auto& port : ports)
+            found.push_back(port.name);
+        return found;
+    };
+    const struct
+    {
+        const char* name;
+        juce::Array<juce::MidiDeviceInfo> inputs, outputs;
+        juce::StringArray alreadyProbed;
+        Names expected;
+    } cases[] = {
+        {"the longest shared start first, ignoring case",
+         portsNamed({"Keys In", "Pivlen boot MIDI In"}),
+         portsNamed({"GS Wavetable Synth", "Keys Out", "PIVLEN BOOT MIDI Out"}),
+         {},
+         {"PIVLEN BOOT MIDI Out", "Keys Out", "GS Wavetable Synth"}},
+        {"equally alike in list order",
+         portsNamed({"Stage box"}),
+         portsNamed({"Drum machine", "Renamed", "Keys"}),
+         {},
+         {"Drum machine", "Renamed", "Keys"}},
+        {"outputs already probed are left out",
+         portsNamed({"Keys", "Pivlen boot _ MIDI"}),
+         portsNamed({"Keys", "Pivlen boot", "Other"}),
+         {"port-1", "port-2"},
+         {"Other"}},
+        {"no inputs", {}, portsNamed({"B", "A"}), {}, {"B", "A"}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(names(midi::outputsByLikeness(c.inputs, c.outputs, c.alreadyProbed)), c.expected);
+    }
+}

@@ -1,0 +1,36 @@
+#include "midi/ProbeListener.h"
+
+#include "midi/SysExProtocol.h"
+
+namespace midi
+{
+
+ProbeListener::ProbeListener(const juce::MidiDeviceInfo& portToListenOn, juce::uint8 high,
+                             juce::uint8 low)
+    : port(portToListenOn)
+    , idHigh(high)
+    , idLow(low)
+{
+}
+
+std::unique_ptr<ProbeListener> ProbeListener::listen(MidiPorts& ports,
+                                                     const juce::MidiDeviceInfo& port,
+                                                     juce::uint8 idHigh, juce::uint8 idLow)
+{
+    std::unique_ptr<ProbeListener> listener(new ProbeListener(port, idHigh, idLow));
+    listener->input = ports.openInput(port.identifier, listener.get());
+    if (listener->input == nullptr)
+        return nullptr;
+    listener->input->start();
+    return listener;
+}
+
+void ProbeListener::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message)
+{
+    const auto data =
+        sysex::dataFromDevice(message.getRawData(), message.getRawDataSize(), idHigh, idLow);
+    if (data.size > 0 && data.command() == sysex::probeReply)
+        answered = true;
+}
+
+} // namespace midi
