@@ -501,20 +501,22 @@ juce::String namedPedal(const NamingStyle& style)
                             key("normalOutputName", style.normalOutput));
 }
 
+juce::String pedalsNamed(const NamingStyle& style)
+{
+    return style.twins ? namedPedal(style) + ", " + namedPedal(style) : namedPedal(style);
+}
+
 int probesIn(const std::vector<winmmtest::DriverMessage>& messages)
 {
     return (int)std::count_if(messages.begin(), messages.end(),
                               [](const auto& m) { return m.command == sysex::probe; });
 }
 
-// One search finds the pedal under the style's names and probes no output twice; an
-// unattended run then updates it and sends nothing but probes anywhere else.
-void expectFoundAndUpdated(const NamingStyle& style)
+// One search finds the pedal under the style's names and probes no output twice.
+void expectFoundInOneSearch(const NamingStyle& style)
 {
     SCOPED_TRACE(style.name);
-    const auto pedals =
-        style.twins ? namedPedal(style) + ", " + namedPedal(style) : namedPedal(style);
-    StandInDriver::configure(settings(pedals));
+    StandInDriver::configure(settings(pedalsNamed(style)));
     {
         midi::Midi link(std::make_unique<midi::JuceMidiPorts>(DriverRig::timing()), false,
                         DriverRig::timing());
@@ -524,7 +526,7 @@ void expectFoundAndUpdated(const NamingStyle& style)
         EXPECT_EQ(name, style.bootInput);
         EXPECT_EQ(readNumber(link), juce::String(installedNumber));
     }
-    auto report = StandInDriver::report();
+    const auto report = StandInDriver::report();
     for (const auto& pedal : report.pedals)
         EXPECT_LE(probesIn(pedal.received), 1);
     for (const auto& [device, received] : report.devices)
@@ -532,11 +534,16 @@ void expectFoundAndUpdated(const NamingStyle& style)
         EXPECT_LE(probesIn(received), 1) << device << " was probed twice in one search";
         EXPECT_TRUE(onlyCommands(received, {sysex::probe})) << device;
     }
-    winmmtest::emptyDriver();
+}
 
-    DriverRig rig(settings(pedals));
+// An unattended run updates the pedal under the style's names and sends nothing but probes
+// anywhere else.
+void expectUpdated(const NamingStyle& style)
+{
+    SCOPED_TRACE(style.name);
+    DriverRig rig(settings(pedalsNamed(style)));
     ASSERT_TRUE(rig.runToVerdict()) << describe(rig);
-    report = StandInDriver::report();
+    const auto report = StandInDriver::report();
     const auto updated = (size_t)std::count_if(report.pedals.begin(), report.pedals.end(),
                                                [](const auto& p) { return !p.flash.empty(); });
     ASSERT_EQ(updated, 1u) << "not exactly one pedal was written to";
@@ -558,45 +565,64 @@ void expectFoundAndUpdated(const NamingStyle& style)
         EXPECT_TRUE(onlyCommands(received, {sysex::probe})) << device;
 }
 
+// Names the present rules pair: equal, or apart only by what Windows' MIDI service adds.
+const NamingStyle namedAlike[] = {
+    {"equal names", "Pivlen boot", "Pivlen boot", "Pivlen", "Pivlen"},
+    {"the input named with its port", "Pivlen boot _ MIDI IN", "Pivlen boot", "Pivlen _ MIDI IN",
+     "Pivlen"},
+    {"the output named with its port", "Pivlen boot", "Pivlen boot _ MIDI OUT", "Pivlen",
+     "Pivlen _ MIDI OUT"},
+    {"a group on the input", "Pivlen boot (1) Gr 1", "Pivlen boot", "Pivlen (1) Gr 1", "Pivlen"},
+    {"a second instance on the input", "Pivlen boot (2)", "Pivlen boot", "Pivlen (2)", "Pivlen"},
+};
+
+// Names that share nothing a rule could pair: only the probe's answer tells the pair.
+const NamingStyle namedApart[] = {
+    {"the device's jacks", "Pivlen MIDI 1", "Pivlen MIDI 2", "Pivlen MIDI 1", "Pivlen MIDI 2"},
+    {"device and jack", "Pivlen boot IN", "Pivlen boot OUT", "Pivlen IN", "Pivlen OUT"},
+    {"MIDI In and MIDI Out", "Pivlen boot MIDI In", "Pivlen boot MIDI Out", "Pivlen MIDI In",
+     "Pivlen MIDI Out"},
+    {"a suffix on the output only", "Pivlen boot", "Pivlen boot Output", "Pivlen", "Pivlen Output"},
+    {"the output renamed by the user", "Pivlen boot", "Stage rig", "Pivlen", "Stage rig"},
+    {"both sides renamed by the user", "Left desk", "Stage rig", "Left desk", "Stage rig"},
+    {"two identical pedals under jack names", "Pivlen MIDI 1", "Pivlen MIDI 2", "Pivlen MIDI 1",
+     "Pivlen MIDI 2", true},
+};
+
 } // namespace
 
-TEST_F(WindowsMidiPath, PortsNamedAlikeOrWithWhatWindowsAddsAreFoundAndUpdated)
+TEST_F(WindowsMidiPath, PortsNamedAlikeOrWithWhatWindowsAddsAreFoundInOneSearch)
 {
-    const NamingStyle styles[] = {
-        {"equal names", "Pivlen boot", "Pivlen boot", "Pivlen", "Pivlen"},
-        {"the input named with its port", "Pivlen boot _ MIDI IN", "Pivlen boot",
-         "Pivlen _ MIDI IN", "Pivlen"},
-        {"the output named with its port", "Pivlen boot", "Pivlen boot _ MIDI OUT", "Pivlen",
-         "Pivlen _ MIDI OUT"},
-        {"a group on the input", "Pivlen boot (1) Gr 1", "Pivlen boot", "Pivlen (1) Gr 1",
-         "Pivlen"},
-        {"a second instance on the input", "Pivlen boot (2)", "Pivlen boot", "Pivlen (2)",
-         "Pivlen"},
-    };
-    for (const auto& style : styles)
+    for (const auto& style : namedAlike)
     {
-        expectFoundAndUpdated(style);
+        expectFoundInOneSearch(style);
+        winmmtest::emptyDriver();
+    }
+}
+
+TEST_F(WindowsMidiPath, PortsNamedAlikeOrWithWhatWindowsAddsAreUpdated)
+{
+    for (const auto& style : namedAlike)
+    {
+        expectUpdated(style);
+        winmmtest::emptyDriver();
+    }
+}
+
+TEST_F(WindowsMidiPath, PortsNamedApartAreFoundByTheProbeInOneSearch)
+{
+    for (const auto& style : namedApart)
+    {
+        expectFoundInOneSearch(style);
         winmmtest::emptyDriver();
     }
 }
 
 TEST_F(WindowsMidiPath, PortsNamedApartAreFoundByTheProbeAndUpdated)
 {
-    const NamingStyle styles[] = {
-        {"the device's jacks", "Pivlen MIDI 1", "Pivlen MIDI 2", "Pivlen MIDI 1", "Pivlen MIDI 2"},
-        {"device and jack", "Pivlen boot IN", "Pivlen boot OUT", "Pivlen IN", "Pivlen OUT"},
-        {"MIDI In and MIDI Out", "Pivlen boot MIDI In", "Pivlen boot MIDI Out", "Pivlen MIDI In",
-         "Pivlen MIDI Out"},
-        {"a suffix on the output only", "Pivlen boot", "Pivlen boot Output", "Pivlen",
-         "Pivlen Output"},
-        {"the output renamed by the user", "Pivlen boot", "Stage rig", "Pivlen", "Stage rig"},
-        {"both sides renamed by the user", "Left desk", "Stage rig", "Left desk", "Stage rig"},
-        {"two identical pedals under jack names", "Pivlen MIDI 1", "Pivlen MIDI 2", "Pivlen MIDI 1",
-         "Pivlen MIDI 2", true},
-    };
-    for (const auto& style : styles)
+    for (const auto& style : namedApart)
     {
-        expectFoundAndUpdated(style);
+        expectUpdated(style);
         winmmtest::emptyDriver();
     }
 }
