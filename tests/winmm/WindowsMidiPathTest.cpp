@@ -68,7 +68,9 @@ std::string describe(const DriverRig& rig)
     for (const auto& pedal : StandInDriver::report().pedals)
         text << "; a pedal received " << (int)pedal.received.size() << " messages, last command "
              << (pedal.received.empty() ? -1 : pedal.received.back().command) << ", "
-             << (int)pedal.flash.size() << " blocks";
+             << (int)pedal.flash.size() << " blocks, " << (pedal.present ? "present" : "gone")
+             << (pedal.bootMode ? " in boot mode" : " in normal mode") << " after "
+             << pedal.restarts << " restarts";
     return text.toStdString();
 }
 
@@ -388,7 +390,7 @@ TEST_F(WindowsMidiPath, TheUpdateGoesThroughWhateverUnkindnessTheDriversInputSho
         {
             DriverRig rig(settings(DriverRig::pedal(), fault.driverKeys));
             ASSERT_TRUE(rig.runToVerdict()) << describe(rig);
-            EXPECT_EQ(rig.exitCode(), 0);
+            EXPECT_EQ(rig.exitCode(), 0) << describe(rig);
             EXPECT_TRUE(rig.texts().contains(successText));
 
             const auto report = StandInDriver::report();
@@ -558,7 +560,7 @@ void expectUpdated(const NamingStyle& style)
     // answers the check after the restart with its old number.
     if (!style.twins)
     {
-        EXPECT_EQ(rig.exitCode(), 0);
+        EXPECT_EQ(rig.exitCode(), 0) << describe(rig);
         EXPECT_TRUE(rig.texts().contains(successText));
     }
     for (const auto& [device, received] : report.devices)
