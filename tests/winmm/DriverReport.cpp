@@ -74,6 +74,11 @@ DriverReport DriverReport::fromJson(const juce::String& json)
             report.devices[entry["name"].toString()] = readMessages(entry["received"]);
     report.openHandles = root["openHandles"];
     report.droppedSysEx = root["droppedSysEx"];
+    report.longErrors = root["longErrors"];
+    report.shortErrors = root["shortErrors"];
+    report.realTimeBytes = root["realTimeBytes"];
+    report.notReadyAnswers = root["notReadyAnswers"];
+    report.refusedOpens = root["refusedOpens"];
     return report;
 }
 

@@ -44,6 +44,12 @@ struct DriverReport
     std::map<juce::String, std::vector<DriverMessage>> devices;
     int openHandles = 0;
     int droppedSysEx = 0;
+    /** What the driver did to the program on top of the devices' messages. */
+    int longErrors = 0;
+    int shortErrors = 0;
+    int realTimeBytes = 0;
+    int notReadyAnswers = 0;
+    int refusedOpens = 0;
 
     static DriverReport fromJson(const juce::String& json);
 };

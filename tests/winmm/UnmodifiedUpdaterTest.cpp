@@ -101,3 +101,36 @@ TEST(UnmodifiedUpdater, UnattendedRunWithAPedalNotInBootModeStartsNoUpdate)
     EXPECT_TRUE(report.pedals[0].flash.empty());
     EXPECT_EQ(report.openHandles, 0);
 }
+
+TEST(UnmodifiedUpdater, UnattendedUpdateThroughPortsRenamedApartAndTheUnkindestInputEndsWithZero)
+{
+    GTEST_SKIP() << "the link pairs ports by name: a pedal whose input and output the user "
+                    "renamed apart is found only once it pairs them by the probe's answer";
+
+    // Both sides renamed by the user, in both modes; every reply comes with a damaged copy, a
+    // bad short message and real-time bytes, spread over small buffers.
+    const juce::String pedal =
+        R"({"bootInputName": "Left desk", "bootOutputName": "Stage rig",)"
+        R"( "normalInputName": "Left desk", "normalOutputName": "Stage rig"})";
+    UpdaterRun run("renamed-unkind",
+                   "{\"devicesBefore\": [" + gsSynth + R"(, {"name": "Other Maker Keys"}])" +
+                       ", \"pedals\": [" + pedal + "]" +
+                       R"(, "damagedSysExEvery": 1, "badShortEvery": 1, "realTimeEveryBytes": 2,)"
+                       R"( "bufferFillBytes": 5})");
+    ASSERT_TRUE(run.start("--autoupdate"));
+
+    const auto exitCode = run.waitForExit(updateTimeoutMs);
+    ASSERT_TRUE(exitCode.has_value()) << "the updater did not end: " << run.describe();
+    EXPECT_EQ(*exitCode, 0);
+
+    const auto report = run.report();
+    ASSERT_EQ(report.pedals.size(), 1u);
+    winmmtest::expectWholeImageWrittenInOrder(report.pedals.front());
+    EXPECT_EQ(report.pedals.front().installedNumber, FirmwareClass().getSvnNumber());
+    EXPECT_GT(report.longErrors, 0);
+    EXPECT_GT(report.realTimeBytes, 0);
+    EXPECT_EQ(report.openHandles, 0);
+    for (const auto& [device, received] : report.devices)
+        for (const auto& message : received)
+            EXPECT_EQ(message.command, midi::sysex::probe) << device;
+}

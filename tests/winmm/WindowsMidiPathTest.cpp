@@ -6,6 +6,7 @@
 #include "model/FirmwareClass.h"
 #include "model/Model.h"
 #include "support/MessageLoop.h"
+#include "support/WaitUntil.h"
 #include "winmm/DriverRig.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@ const juce::String gsSynth = "{\"name\": \"" + gsSynthName + "\", \"hasInput\": 
 const juce::String otherDeviceName = "Other Maker Keys";
 const juce::String otherDevice = "{\"name\": \"" + otherDeviceName + "\"}";
 const juce::String successText = "Firmware upgrade successful";
+// The pedal's output as the newer MIDI service names it, which pairs with its input by name.
+constexpr const char* outputOnlyName = "Pivlen boot _ MIDI OUT";
 constexpr int installedNumber = 268500000;
 constexpr int reportTimeoutMs = 10000;
 
@@ -56,6 +59,19 @@ std::optional<juce::String> readNumber(midi::Midi& link)
     if (!link.sendRequest(request, reply, DriverRig::timing().requestPolls))
         return std::nullopt;
     return sysex::readNumberReply(reply, true);
+}
+
+// What the run showed and what the pedals received, for the message of a failed check.
+std::string describe(const DriverRig& rig)
+{
+    juce::String text = "shown: " + rig.texts().joinIntoString(" | ");
+    for (const auto& pedal : StandInDriver::report().pedals)
+        text << "; a pedal received " << (int)pedal.received.size() << " messages, last command "
+             << (pedal.received.empty() ? -1 : pedal.received.back().command) << ", "
+             << (int)pedal.flash.size() << " blocks, " << (pedal.present ? "present" : "gone")
+             << (pedal.bootMode ? " in boot mode" : " in normal mode") << " after "
+             << pedal.restarts << " restarts";
+    return text.toStdString();
 }
 
 class WindowsMidiPath : public testing::Test
@@ -307,4 +323,308 @@ TEST_F(WindowsMidiPath, ADriverSlowToFinishMessagesDelaysEachDataMessageByItsPau
     for (size_t i = 1; i < arrivals.size(); ++i)
         shortest = std::min(shortest, arrivals[i] - arrivals[i - 1]);
     EXPECT_GE(shortest, DriverRig::timing().autoDataPauseMs + doneDelayMs);
+}
+
+namespace
+{
+
+/** A fault of the driver's input, shown with every reply the pedal sends, and the count in
+    the driver's report that tells it reached the program. */
+struct InputFault
+{
+    const char* name;
+    const char* driverKeys;
+    int winmmtest::DriverReport::*shown;
+};
+
+// Small buffers spread one SysEx over several, so that what the driver puts between them
+// lands inside it.
+const InputFault inputFaults[] = {
+    {"a damaged copy ahead of each reply", "\"damagedSysExEvery\": 1",
+     &winmmtest::DriverReport::longErrors},
+    {"a damaged copy over several buffers", "\"damagedSysExEvery\": 1, \"bufferFillBytes\": 5",
+     &winmmtest::DriverReport::longErrors},
+    {"clock and active sensing inside each reply", "\"realTimeEveryBytes\": 3",
+     &winmmtest::DriverReport::realTimeBytes},
+    {"real-time bytes between a reply's buffers",
+     "\"realTimeEveryBytes\": 4, \"bufferFillBytes\": 5", &winmmtest::DriverReport::realTimeBytes},
+    {"a bad short message ahead of each reply", "\"badShortEvery\": 1",
+     &winmmtest::DriverReport::shortErrors},
+    {"all of them at once",
+     "\"damagedSysExEvery\": 1, \"badShortEvery\": 1, \"realTimeEveryBytes\": 2, "
+     "\"bufferFillBytes\": 7",
+     &winmmtest::DriverReport::longErrors},
+};
+
+} // namespace
+
+TEST_F(WindowsMidiPath, TheLinkFindsAndReadsThePedalWhateverUnkindnessTheDriversInputShows)
+{
+    constexpr int reads = 5;
+    for (const auto& fault : inputFaults)
+    {
+        SCOPED_TRACE(fault.name);
+        StandInDriver::configure(settings(DriverRig::pedal(), fault.driverKeys));
+        {
+            midi::Midi link(std::make_unique<midi::JuceMidiPorts>(DriverRig::timing()), false,
+                            DriverRig::timing());
+            ASSERT_TRUE(link.open(imageMidiId()));
+            // Each reply is read whole and only once: a read after a lost or doubled one
+            // would take the wrong reply or none.
+            for (int i = 0; i < reads; ++i)
+                EXPECT_EQ(readNumber(link), juce::String(installedNumber)) << "read " << i;
+        }
+        const auto report = StandInDriver::report();
+        EXPECT_GT(report.*fault.shown, 0) << "the fault never reached the program";
+        EXPECT_EQ(report.droppedSysEx, 0);
+        EXPECT_TRUE(onlyCommands(report.pedals.at(0).received, {sysex::probe, sysex::readNumber}));
+        winmmtest::emptyDriver();
+    }
+}
+
+TEST_F(WindowsMidiPath, TheUpdateGoesThroughWhateverUnkindnessTheDriversInputShows)
+{
+    for (const auto& fault : inputFaults)
+    {
+        SCOPED_TRACE(fault.name);
+        {
+            DriverRig rig(settings(DriverRig::pedal(), fault.driverKeys));
+            ASSERT_TRUE(rig.runToVerdict()) << describe(rig);
+            EXPECT_EQ(rig.exitCode(), 0) << describe(rig);
+            EXPECT_TRUE(rig.texts().contains(successText));
+
+            const auto report = StandInDriver::report();
+            EXPECT_GT(report.*fault.shown, 0) << "the fault never reached the program";
+            winmmtest::expectWholeImageWrittenInOrder(report.pedals.at(0));
+            EXPECT_EQ(report.pedals.at(0).installedNumber, FirmwareClass().getSvnNumber());
+            expectNothingButProbesElsewhere(report);
+        }
+        winmmtest::emptyDriver();
+    }
+}
+
+TEST_F(WindowsMidiPath, APortAnotherProgramLetsGoIsTakenOnceItIsFree)
+{
+    // The output's opening retries for a few hundred milliseconds, the framework's input's
+    // does not: a held input is taken at the next search.
+    struct Row
+    {
+        const char* name;
+        const char* heldPort;
+        int heldForMs;
+        bool firstSearchFinds, laterSearchFinds;
+    };
+    const Row rows[] = {
+        {"the output, let go within its retries", outputOnlyName, 150, true, true},
+        {"the output, held on", outputOnlyName, -1, false, false},
+        {"both sides, let go", "Pivlen boot", 150, false, true},
+        {"both sides, held on", "Pivlen boot", -1, false, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        StandInDriver::configure(settings(
+            DriverRig::pedal("\"bootOutputName\": \"" + juce::String(outputOnlyName) + "\""),
+            "\"heldPorts\": [\"" + juce::String(row.heldPort) +
+                "\"], \"heldForMs\": " + juce::String(row.heldForMs)));
+        {
+            midi::Midi link(std::make_unique<midi::JuceMidiPorts>(DriverRig::timing()), false,
+                            DriverRig::timing());
+            EXPECT_EQ(link.open(imageMidiId()), row.firstSearchFinds);
+            if (!row.firstSearchFinds)
+            {
+                // Searches again until the hold has surely ended, as the worker does.
+                const auto deadline = juce::Time::getMillisecondCounter() + 2000;
+                bool found = false;
+                while (!found && juce::Time::getMillisecondCounter() < deadline)
+                    found = link.open(imageMidiId());
+                EXPECT_EQ(found, row.laterSearchFinds);
+            }
+            if (row.laterSearchFinds)
+            {
+                EXPECT_EQ(readNumber(link), juce::String(installedNumber));
+            }
+        }
+        const auto report = StandInDriver::report();
+        EXPECT_GT(report.refusedOpens, 0) << "the port was never found held";
+        if (!row.laterSearchFinds)
+        {
+            EXPECT_TRUE(report.pedals.at(0).received.empty());
+        }
+        expectNothingButProbesElsewhere(report);
+        winmmtest::emptyDriver();
+    }
+}
+
+TEST_F(WindowsMidiPath, ADriverNotReadyToSendFailsTheSearchesUntilItIsReady)
+{
+    // Long enough that the first search surely falls within it, however slow the machine.
+    constexpr int notReadyForMs = 1500;
+    StandInDriver::configure(
+        settings(DriverRig::pedal(), "\"notReadyForMs\": " + juce::String(notReadyForMs)));
+    {
+        midi::Midi link(std::make_unique<midi::JuceMidiPorts>(DriverRig::timing()), false,
+                        DriverRig::timing());
+        EXPECT_FALSE(link.open(imageMidiId()));
+        EXPECT_TRUE(StandInDriver::report().pedals.at(0).received.empty());
+        EXPECT_GT(StandInDriver::report().notReadyAnswers, 0);
+        // The worker searches again; once the driver is ready a search finds the pedal.
+        EXPECT_TRUE(testsupport::waitUntil([&] { return link.open(imageMidiId()); }, 20000));
+        EXPECT_EQ(readNumber(link), juce::String(installedNumber));
+    }
+    const auto report = StandInDriver::report();
+    EXPECT_TRUE(onlyCommands(report.pedals.at(0).received, {sysex::probe, sysex::readNumber}));
+    expectNothingButProbesElsewhere(report);
+}
+
+namespace
+{
+
+/** How Windows lists the pedal's ports: its input and output in boot mode and in normal mode;
+    an empty name is the pedal's own. */
+struct NamingStyle
+{
+    const char* name;
+    const char* bootInput;
+    const char* bootOutput;
+    const char* normalInput;
+    const char* normalOutput;
+    /** Two identical pedals under these names. */
+    bool twins = false;
+};
+
+juce::String namedPedal(const NamingStyle& style)
+{
+    auto key = [](const char* key, const char* value)
+    { return "\"" + juce::String(key) + "\": \"" + juce::String(value) + "\""; };
+    return DriverRig::pedal(key("bootInputName", style.bootInput) + ", " +
+                            key("bootOutputName", style.bootOutput) + ", " +
+                            key("normalInputName", style.normalInput) + ", " +
+                            key("normalOutputName", style.normalOutput));
+}
+
+juce::String pedalsNamed(const NamingStyle& style)
+{
+    return style.twins ? namedPedal(style) + ", " + namedPedal(style) : namedPedal(style);
+}
+
+int probesIn(const std::vector<winmmtest::DriverMessage>& messages)
+{
+    return (int)std::count_if(messages.begin(), messages.end(),
+                              [](const auto& m) { return m.command == sysex::probe; });
+}
+
+// One search finds the pedal under the style's names and probes no output twice.
+void expectFoundInOneSearch(const NamingStyle& style)
+{
+    SCOPED_TRACE(style.name);
+    StandInDriver::configure(settings(pedalsNamed(style)));
+    {
+        midi::Midi link(std::make_unique<midi::JuceMidiPorts>(DriverRig::timing()), false,
+                        DriverRig::timing());
+        ASSERT_TRUE(link.open(imageMidiId()));
+        juce::String name;
+        link.getDeviceName(name);
+        EXPECT_EQ(name, style.bootInput);
+        EXPECT_EQ(readNumber(link), juce::String(installedNumber));
+    }
+    const auto report = StandInDriver::report();
+    for (const auto& pedal : report.pedals)
+        EXPECT_LE(probesIn(pedal.received), 1);
+    for (const auto& [device, received] : report.devices)
+    {
+        EXPECT_LE(probesIn(received), 1) << device << " was probed twice in one search";
+        EXPECT_TRUE(onlyCommands(received, {sysex::probe})) << device;
+    }
+}
+
+// An unattended run updates the pedal under the style's names and sends nothing but probes
+// anywhere else.
+void expectUpdated(const NamingStyle& style)
+{
+    SCOPED_TRACE(style.name);
+    DriverRig rig(settings(pedalsNamed(style)));
+    ASSERT_TRUE(rig.runToVerdict()) << describe(rig);
+    const auto report = StandInDriver::report();
+    const auto updated = (size_t)std::count_if(report.pedals.begin(), report.pedals.end(),
+                                               [](const auto& p) { return !p.flash.empty(); });
+    ASSERT_EQ(updated, 1u) << "not exactly one pedal was written to";
+    for (const auto& pedal : report.pedals)
+    {
+        if (!pedal.flash.empty())
+            winmmtest::expectWholeImageWrittenInOrder(pedal);
+        else
+            EXPECT_TRUE(onlyCommands(pedal.received, {sysex::probe, sysex::readNumber}));
+    }
+    // Of two identical pedals the updated one comes back listed after the other, which
+    // answers the check after the restart with its old number.
+    if (!style.twins)
+    {
+        EXPECT_EQ(rig.exitCode(), 0) << describe(rig);
+        EXPECT_TRUE(rig.texts().contains(successText));
+    }
+    for (const auto& [device, received] : report.devices)
+        EXPECT_TRUE(onlyCommands(received, {sysex::probe})) << device;
+}
+
+// Names the present rules pair: equal, or apart only by what Windows' MIDI service adds.
+const NamingStyle namedAlike[] = {
+    {"equal names", "Pivlen boot", "Pivlen boot", "Pivlen", "Pivlen"},
+    {"the input named with its port", "Pivlen boot _ MIDI IN", "Pivlen boot", "Pivlen _ MIDI IN",
+     "Pivlen"},
+    {"the output named with its port", "Pivlen boot", "Pivlen boot _ MIDI OUT", "Pivlen",
+     "Pivlen _ MIDI OUT"},
+    {"a group on the input", "Pivlen boot (1) Gr 1", "Pivlen boot", "Pivlen (1) Gr 1", "Pivlen"},
+    {"a second instance on the input", "Pivlen boot (2)", "Pivlen boot", "Pivlen (2)", "Pivlen"},
+};
+
+// Names that share nothing a rule could pair: only the probe's answer tells the pair.
+const NamingStyle namedApart[] = {
+    {"the device's jacks", "Pivlen MIDI 1", "Pivlen MIDI 2", "Pivlen MIDI 1", "Pivlen MIDI 2"},
+    {"device and jack", "Pivlen boot IN", "Pivlen boot OUT", "Pivlen IN", "Pivlen OUT"},
+    {"MIDI In and MIDI Out", "Pivlen boot MIDI In", "Pivlen boot MIDI Out", "Pivlen MIDI In",
+     "Pivlen MIDI Out"},
+    {"a suffix on the output only", "Pivlen boot", "Pivlen boot Output", "Pivlen", "Pivlen Output"},
+    {"the output renamed by the user", "Pivlen boot", "Stage rig", "Pivlen", "Stage rig"},
+    {"both sides renamed by the user", "Left desk", "Stage rig", "Left desk", "Stage rig"},
+    {"two identical pedals under jack names", "Pivlen MIDI 1", "Pivlen MIDI 2", "Pivlen MIDI 1",
+     "Pivlen MIDI 2", true},
+};
+
+} // namespace
+
+TEST_F(WindowsMidiPath, PortsNamedAlikeOrWithWhatWindowsAddsAreFoundInOneSearch)
+{
+    for (const auto& style : namedAlike)
+    {
+        expectFoundInOneSearch(style);
+        winmmtest::emptyDriver();
+    }
+}
+
+TEST_F(WindowsMidiPath, PortsNamedAlikeOrWithWhatWindowsAddsAreUpdated)
+{
+    for (const auto& style : namedAlike)
+    {
+        expectUpdated(style);
+        winmmtest::emptyDriver();
+    }
+}
+
+TEST_F(WindowsMidiPath, PortsNamedApartAreFoundByTheProbeInOneSearch)
+{
+    for (const auto& style : namedApart)
+    {
+        expectFoundInOneSearch(style);
+        winmmtest::emptyDriver();
+    }
+}
+
+TEST_F(WindowsMidiPath, PortsNamedApartAreFoundByTheProbeAndUpdated)
+{
+    for (const auto& style : namedApart)
+    {
+        expectUpdated(style);
+        winmmtest::emptyDriver();
+    }
 }

@@ -99,7 +99,7 @@ std::vector<Driver::Listed> Driver::list(bool inputsWanted)
     {
         Listed entry;
         entry.busPort = port;
-        entry.shownName = port.name + (inputsWanted ? settings.inputSuffix : settings.outputSuffix);
+        entry.shownName = shownName(port.name, inputsWanted);
         if (settings.interfacePaths)
             entry.interfacePath = "\\\\?\\SWD#PIVLENMIDI#" + port.identifier.toUpperCase() +
                                   "#{6994AD04-93EF-11D0-A3CC-00A0C9223196}";
@@ -138,12 +138,59 @@ bool Driver::isListed(bool inputsWanted, const juce::String& identifier)
     return false;
 }
 
-bool Driver::isHeld(const juce::String& busName)
+juce::String Driver::shownName(const juce::String& busName, bool inputsWanted) const
 {
-    if (!settings.heldPorts.contains(busName))
+    for (size_t i = 0; i < settings.pedals.size() && i < settings.pedalPortNames.size(); ++i)
+    {
+        const auto& names = settings.pedalPortNames[i];
+        const auto& pedal = settings.pedals[i];
+        if (busName == pedal.bootPortName)
+        {
+            const auto& name = inputsWanted ? names.bootInput : names.bootOutput;
+            if (name.isNotEmpty())
+                return name;
+        }
+        if (busName == pedal.normalPortName)
+        {
+            const auto& name = inputsWanted ? names.normalInput : names.normalOutput;
+            if (name.isNotEmpty())
+                return name;
+        }
+    }
+    for (const auto* devices : {&settings.devicesBefore, &settings.devicesAfter})
+        for (const auto& device : *devices)
+            if (busName == device.name)
+            {
+                const auto& name = inputsWanted ? device.inputName : device.outputName;
+                if (name.isNotEmpty())
+                    return name;
+            }
+    return busName + (inputsWanted ? settings.inputSuffix : settings.outputSuffix);
+}
+
+bool Driver::isHeld(const Listed& port)
+{
+    if (!settings.heldPorts.contains(port.busPort.name) &&
+        !settings.heldPorts.contains(port.shownName))
         return false;
-    const auto elapsed = std::chrono::steady_clock::now() - started;
-    return settings.heldForMs < 0 || elapsed < std::chrono::milliseconds(settings.heldForMs);
+    const auto now = std::chrono::steady_clock::now();
+    if (!firstRefusal.has_value())
+        firstRefusal = now;
+    if (settings.heldForMs >= 0 &&
+        now - *firstRefusal >= std::chrono::milliseconds(settings.heldForMs))
+        return false;
+    ++refusedOpens;
+    return true;
+}
+
+bool Driver::refusesSends()
+{
+    const std::lock_guard<std::recursive_mutex> guard(lock);
+    const auto elapsed = std::chrono::steady_clock::now() - configured;
+    if (elapsed >= std::chrono::milliseconds(settings.notReadyForMs))
+        return false;
+    ++notReadyAnswers;
+    return true;
 }
 
 bool Driver::isOpen(const juce::String& identifier)
@@ -232,11 +279,11 @@ MMRESULT Driver::openInput(HMIDIIN* handle, UINT id, DWORD_PTR callback, DWORD_P
         if (id >= listed.size())
             return MMSYSERR_BADDEVICEID;
         const auto port = listed[id].busPort;
-        if (isHeld(port.name) || isOpen(port.identifier))
+        if (isHeld(listed[id]) || isOpen(port.identifier))
             return MMSYSERR_ALLOCATED;
 
         opened = std::make_shared<InputHandle>(
-            port, ClientCallback(flags, callback, instance), settings.bufferFillBytes,
+            port, ClientCallback(flags, callback, instance), settings, inputFaults,
             [this, identifier = port.identifier] { return isListed(true, identifier); });
         inputs[opened.get()] = opened;
     }
@@ -266,7 +313,7 @@ MMRESULT Driver::openOutput(HMIDIOUT* handle, UINT id, DWORD_PTR callback, DWORD
         return MMSYSERR_BADDEVICEID;
 
     const auto port = listed[id].busPort;
-    if (isHeld(port.name) || isOpen(port.identifier))
+    if (isHeld(listed[id]) || isOpen(port.identifier))
         return MMSYSERR_ALLOCATED;
     auto output = ports.openOutput(port.identifier);
     if (output == nullptr)
@@ -333,6 +380,13 @@ void Driver::configure(const DriverSettings& newSettings)
     const std::lock_guard<std::recursive_mutex> guard(lock);
     removeDevices();
     settings = newSettings;
+    configured = std::chrono::steady_clock::now();
+    firstRefusal.reset();
+    inputFaults.longErrors = 0;
+    inputFaults.shortErrors = 0;
+    inputFaults.realTimeBytes = 0;
+    notReadyAnswers = 0;
+    refusedOpens = 0;
     addOthers(settings.devicesBefore);
     for (const auto& pedal : settings.pedals)
         pedals.push_back(std::make_unique<emulator::PedalEmulator>(ports, pedal));
@@ -464,6 +518,11 @@ juce::String Driver::report()
         dropped += input.second->getDroppedCount();
     root->setProperty("droppedSysEx", dropped);
     root->setProperty("openHandles", (int)(inputs.size() + outputs.size()));
+    root->setProperty("longErrors", inputFaults.longErrors.load());
+    root->setProperty("shortErrors", inputFaults.shortErrors.load());
+    root->setProperty("realTimeBytes", inputFaults.realTimeBytes.load());
+    root->setProperty("notReadyAnswers", notReadyAnswers.load());
+    root->setProperty("refusedOpens", refusedOpens.load());
     return juce::JSON::toString(juce::var(root));
 }
 
@@ -486,6 +545,8 @@ juce::int64 Driver::fingerprint()
     juce::int64 value = (juce::int64)(inputs.size() + outputs.size());
     for (const auto& input : inputs)
         value = value * 31 + input.second->getDroppedCount();
+    value = value * 31 + inputFaults.longErrors + inputFaults.shortErrors +
+            inputFaults.realTimeBytes + notReadyAnswers + refusedOpens;
     for (const auto& pedal : pedals)
         value = value * 31 + (juce::int64)pedal->getReceived().size() * 8 +
                 pedal->getRestartCount() * 4 + (pedal->isPresent() ? 2 : 0) +

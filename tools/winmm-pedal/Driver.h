@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -53,6 +54,8 @@ public:
     bool sendFromDevice(const juce::String& name, const juce::MidiMessage& message);
     /** Every device's state as JSON. */
     juce::String report();
+    /** Whether sends are to be answered MIDIERR_NOTREADY now (counted when they are). */
+    bool refusesSends();
 
 private:
     struct Listed
@@ -74,7 +77,8 @@ private:
     std::vector<Listed> list(bool inputs);
     bool findListed(bool inputs, UINT_PTR idOrHandle, Listed& found);
     bool isListed(bool inputs, const juce::String& identifier);
-    bool isHeld(const juce::String& busName);
+    juce::String shownName(const juce::String& busName, bool inputs) const;
+    bool isHeld(const Listed& port);
     bool isOpen(const juce::String& identifier);
     void removeDevices();
     void addOthers(const std::vector<OtherDevice>& devices);
@@ -95,6 +99,13 @@ private:
     std::map<void*, std::shared_ptr<OutputHandle>> outputs;
 
     const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    // Holds and busy times count from here: a test process configures its driver many times.
+    std::chrono::steady_clock::time_point configured = started;
+    // When the program first met a held port: the other program lets go heldForMs later, so a
+    // hold meets the program's retries however long it took to get there.
+    std::optional<std::chrono::steady_clock::time_point> firstRefusal;
+    InputHandle::Faults inputFaults;
+    std::atomic<int> notReadyAnswers{0}, refusedOpens{0};
     const juce::String reportPath;
     std::mutex reportLock;
     // The fingerprint of the state that the report file holds; none before the first write.

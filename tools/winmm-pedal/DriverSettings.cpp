@@ -30,7 +30,9 @@ std::vector<OtherDevice> readDevices(const juce::var& list)
     if (auto* array = list.getArray())
         for (const auto& entry : *array)
             devices.push_back({stringOr(entry, "name", "MIDI device"),
-                               boolOr(entry, "hasInput", true), boolOr(entry, "hasOutput", true)});
+                               boolOr(entry, "hasInput", true), boolOr(entry, "hasOutput", true),
+                               stringOr(entry, "inputName", {}),
+                               stringOr(entry, "outputName", {})});
     return devices;
 }
 
@@ -54,6 +56,12 @@ emulator::PedalSettings readPedal(const juce::var& entry)
     return pedal;
 }
 
+PedalPortNames readPortNames(const juce::var& entry)
+{
+    return {stringOr(entry, "bootInputName", {}), stringOr(entry, "bootOutputName", {}),
+            stringOr(entry, "normalInputName", {}), stringOr(entry, "normalOutputName", {})};
+}
+
 } // namespace
 
 DriverSettings DriverSettings::fromJson(const juce::String& json)
@@ -64,7 +72,10 @@ DriverSettings DriverSettings::fromJson(const juce::String& json)
     settings.devicesAfter = readDevices(root["devicesAfter"]);
     if (auto* pedals = root["pedals"].getArray())
         for (const auto& entry : *pedals)
+        {
             settings.pedals.push_back(readPedal(entry));
+            settings.pedalPortNames.push_back(readPortNames(entry));
+        }
 
     settings.doneDelayMs = intOr(root, "doneDelayMs", settings.doneDelayMs);
     settings.bufferFillBytes = intOr(root, "bufferFillBytes", settings.bufferFillBytes);
@@ -77,6 +88,16 @@ DriverSettings DriverSettings::fromJson(const juce::String& json)
     settings.inputSuffix = stringOr(root, "inputSuffix", {});
     settings.outputSuffix = stringOr(root, "outputSuffix", {});
     settings.interfacePaths = boolOr(root, "interfacePaths", settings.interfacePaths);
+    settings.damagedSysExEvery = intOr(root, "damagedSysExEvery", settings.damagedSysExEvery);
+    settings.badShortEvery = intOr(root, "badShortEvery", settings.badShortEvery);
+    settings.realTimeEveryBytes = intOr(root, "realTimeEveryBytes", settings.realTimeEveryBytes);
+    if (auto* bytes = root["realTimeBytes"].getArray())
+    {
+        settings.realTimeBytes.clear();
+        for (const auto& byte : *bytes)
+            settings.realTimeBytes.push_back((juce::uint8)(int)byte);
+    }
+    settings.notReadyForMs = intOr(root, "notReadyForMs", settings.notReadyForMs);
     return settings;
 }
 

@@ -16,6 +16,17 @@ struct OtherDevice
     juce::String name;
     bool hasInput = true;
     bool hasOutput = true;
+    /** The names Windows shows for its input and output; empty: its name with the suffixes. */
+    juce::String inputName, outputName;
+};
+
+/** The names Windows shows for one pedal's ports, side by side and mode by mode; an empty one
+    is the pedal's own port name with inputSuffix or outputSuffix. A device's jacks ("Pivlen
+    MIDI 1" in, "Pivlen MIDI 2" out), "MIDI In"/"MIDI Out" pairs, and ports the user renamed
+    have names that share nothing with the other side's. */
+struct PedalPortNames
+{
+    juce::String bootInput, bootOutput, normalInput, normalOutput;
 };
 
 /** Everything about the stand-in driver: its devices and how it behaves as a driver. Read
@@ -41,8 +52,9 @@ struct DriverSettings
     int bufferFillBytes = 0;
     VanishedSend vanishedSend = VanishedSend::neverDone;
     /** Ports (by the pedal's or device's own name) that another program holds: opening them
-        answers MMSYSERR_ALLOCATED for heldForMs after the driver starts, or always when
-        negative. */
+        answers MMSYSERR_ALLOCATED until heldForMs after the program first tried to open one of
+        them, or always when negative. A name shown for one side only (see PedalPortNames) holds
+       that side. */
     juce::StringArray heldPorts;
     int heldForMs = -1;
     /** Added to the names the driver reports, as Windows' MIDI service names a device's input
@@ -50,6 +62,26 @@ struct DriverSettings
     juce::String inputSuffix, outputSuffix;
     /** Devices report a device-interface path, which JUCE then uses as their identifier. */
     bool interfacePaths = true;
+    /** By pedal, in the order of pedals: under which names its ports are listed. Pedals that
+        share a port name share the first one's names. */
+    std::vector<PedalPortNames> pedalPortNames;
+
+    // An input as unkind as real drivers are, counted for each opened input: every n-th SysEx
+    // (0: none) a device sends reaches the program after...
+    /** ...a truncated copy of itself, its last buffer given back with MIM_LONGERROR, as when
+        a cable drops bytes; */
+    int damagedSysExEvery = 0;
+    /** ...a short message without a status byte, told with MIM_ERROR. */
+    int badShortEvery = 0;
+    /** After every so many bytes of a SysEx (0: never), one of realTimeBytes in turn goes out
+        as MIM_DATA while the SysEx goes on in the buffer it was being written to: real-time
+        messages may come between any two bytes on the wire, and drivers pass them on at
+        once. */
+    int realTimeEveryBytes = 0;
+    std::vector<juce::uint8> realTimeBytes{0xF8, 0xFE};
+    /** For this long after the driver is configured, midiOutShortMsg and midiOutLongMsg
+        answer MIDIERR_NOTREADY, as a driver still busy waking its device does. */
+    int notReadyForMs = 0;
 
     /** The driver's settings from JSON; pedals without a midiId or numbers take the embedded
         image's. */

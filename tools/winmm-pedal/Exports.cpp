@@ -93,12 +93,22 @@ extern "C"
 
     MMRESULT WINAPI midiOutShortMsg(HMIDIOUT handle, DWORD message)
     {
-        return onOutput(handle, [&](auto& out) { return out.sendShort(message); });
+        return onOutput(handle,
+                        [&](auto& out)
+                        {
+                            return Driver::instance().refusesSends() ? (MMRESULT)MIDIERR_NOTREADY
+                                                                     : out.sendShort(message);
+                        });
     }
 
     MMRESULT WINAPI midiOutLongMsg(HMIDIOUT handle, LPMIDIHDR header, UINT size)
     {
-        return onOutput(handle, [&](auto& out) { return out.sendLong(header, size); });
+        return onOutput(handle,
+                        [&](auto& out)
+                        {
+                            return Driver::instance().refusesSends() ? (MMRESULT)MIDIERR_NOTREADY
+                                                                     : out.sendLong(header, size);
+                        });
     }
 
     MMRESULT WINAPI midiOutReset(HMIDIOUT handle)

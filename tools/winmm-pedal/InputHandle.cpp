@@ -24,11 +24,17 @@ void markDone(MIDIHDR* header)
 
 } // namespace
 
-InputHandle::InputHandle(juce::MidiDeviceInfo port, ClientCallback callbackToUse, int fill,
+InputHandle::InputHandle(juce::MidiDeviceInfo port, ClientCallback callbackToUse,
+                         const DriverSettings& settings, Faults& faultsToCount,
                          std::function<bool()> isPresent)
     : busPort(std::move(port))
     , callback(callbackToUse)
-    , fillBytes(fill)
+    , fillBytes(settings.bufferFillBytes)
+    , damagedSysExEvery(settings.damagedSysExEvery)
+    , badShortEvery(settings.badShortEvery)
+    , realTimeEveryBytes(settings.realTimeBytes.empty() ? 0 : settings.realTimeEveryBytes)
+    , realTimeBytes(settings.realTimeBytes)
+    , faults(faultsToCount)
     , presence(std::move(isPresent))
 {
 }
@@ -156,7 +162,8 @@ void InputHandle::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMe
         return;
     if (raw[0] == midi::sysex::start)
     {
-        deliverSysEx(raw, size, timeStamp());
+        sendFaultsAhead(raw, size, timeStamp());
+        deliverSysEx(raw, size, timeStamp(), MIM_LONGDATA);
         return;
     }
     DWORD packed = 0;
@@ -165,12 +172,55 @@ void InputHandle::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMe
     callback.notify(self(), MIM_DATA, packed, timeStamp());
 }
 
-void InputHandle::deliverSysEx(const juce::uint8* bytes, int size, DWORD_PTR stamp)
+void InputHandle::sendFaultsAhead(const juce::uint8* bytes, int size, DWORD_PTR stamp)
+{
+    ++sysExCount;
+    if (badShortEvery > 0 && sysExCount % badShortEvery == 0)
+    {
+        // Two data bytes where a status byte belongs.
+        callback.notify(self(), MIM_ERROR, 0x4040, stamp);
+        ++faults.shortErrors;
+    }
+    if (damagedSysExEvery > 0 && sysExCount % damagedSysExEvery == 0)
+    {
+        // Cut before its end: the driver gives back what it got when the next status byte
+        // came instead of the end of the SysEx.
+        deliverSysEx(bytes, std::max(2, size / 2), stamp, MIM_LONGERROR);
+        ++faults.longErrors;
+    }
+}
+
+int InputHandle::nextRealTimeAt(int position, int size) const
+{
+    if (realTimeEveryBytes <= 0)
+        return size;
+    const int next = (position / realTimeEveryBytes + 1) * realTimeEveryBytes;
+    // Only between two bytes of the SysEx, never after its end.
+    return next < size ? next : size;
+}
+
+void InputHandle::sendRealTime(DWORD_PTR stamp)
+{
+    const auto byte = realTimeBytes[realTimeNext++ % realTimeBytes.size()];
+    callback.notify(self(), MIM_DATA, byte, stamp);
+    ++faults.realTimeBytes;
+}
+
+void InputHandle::deliverSysEx(const juce::uint8* bytes, int size, DWORD_PTR stamp,
+                               UINT lastMessage)
 {
     int offset = 0;
+    int realTimeAt = nextRealTimeAt(0, size);
     while (offset < size)
     {
-        MIDIHDR* header = nullptr;
+        if (offset == realTimeAt)
+        {
+            // The buffer being written stays with the driver meanwhile, as on the wire.
+            sendRealTime(stamp);
+            realTimeAt = nextRealTimeAt(offset, size);
+            continue;
+        }
+        MIDIHDR* finished = nullptr;
         {
             const std::lock_guard<std::mutex> guard(lock);
             if (buffers.empty())
@@ -178,18 +228,25 @@ void InputHandle::deliverSysEx(const juce::uint8* bytes, int size, DWORD_PTR sta
                 ++dropped;
                 return;
             }
-            header = buffers.front();
-            buffers.pop_front();
+            auto* header = buffers.front();
             auto room = (int)header->dwBufferLength;
             if (fillBytes > 0)
                 room = std::min(room, fillBytes);
-            const int count = std::min(room, size - offset);
-            std::memcpy(header->lpData, bytes + offset, (size_t)count);
-            header->dwBytesRecorded = (DWORD)count;
-            markDone(header);
+            const int count =
+                std::min({room - (int)header->dwBytesRecorded, size - offset, realTimeAt - offset});
+            std::memcpy(header->lpData + header->dwBytesRecorded, bytes + offset, (size_t)count);
+            header->dwBytesRecorded += (DWORD)count;
             offset += count;
+            if (offset == size || (int)header->dwBytesRecorded == room)
+            {
+                buffers.pop_front();
+                markDone(header);
+                finished = header;
+            }
         }
-        callback.notify(self(), MIM_LONGDATA, (DWORD_PTR)header, stamp);
+        if (finished != nullptr)
+            callback.notify(self(), offset == size ? lastMessage : MIM_LONGDATA,
+                            (DWORD_PTR)finished, stamp);
     }
 }
 
