@@ -85,10 +85,11 @@ protected:
 
     void TearDown() override { winmmtest::emptyDriver(); }
 
-    // What the pedal, the GS synth and the other device received, once the run is over.
+    // What the GS synth and the other device received, once the run is over: a search that
+    // finds no pair of names answering probes every output, theirs too, but nothing else.
     static void expectNothingButProbesElsewhere(const winmmtest::DriverReport& report)
     {
-        EXPECT_TRUE(report.devices.at(gsSynthName).empty()) << "the GS synth got a message";
+        EXPECT_TRUE(onlyCommands(report.devices.at(gsSynthName), {sysex::probe}));
         EXPECT_TRUE(onlyCommands(report.devices.at(otherDeviceName), {sysex::probe}));
     }
 };
@@ -98,9 +99,9 @@ protected:
 TEST_F(WindowsMidiPath, UnattendedUpdateSucceedsAndReachesOnlyThePedal)
 {
     DriverRig rig(settings(DriverRig::pedal()));
-    ASSERT_TRUE(rig.runToVerdict());
+    ASSERT_TRUE(rig.runToVerdict()) << rig.texts().joinIntoString(" | ");
     EXPECT_EQ(rig.exitCode(), 0);
-    EXPECT_TRUE(rig.texts().contains(successText));
+    EXPECT_TRUE(rig.texts().contains(successText)) << rig.texts().joinIntoString(" | ");
 
     const auto report = StandInDriver::report();
     ASSERT_EQ(report.pedals.size(), 1u);
@@ -578,18 +579,24 @@ const NamingStyle namedAlike[] = {
     {"a second instance on the input", "Pivlen boot (2)", "Pivlen boot", "Pivlen (2)", "Pivlen"},
 };
 
-// Names that share nothing a rule could pair: only the probe's answer tells the pair.
+// Names that share nothing a rule could pair: only the probe's answer tells the pair. In boot
+// mode the pedal's device name says "boot", and a side the user did not rename keeps it.
 const NamingStyle namedApart[] = {
-    {"the device's jacks", "Pivlen MIDI 1", "Pivlen MIDI 2", "Pivlen MIDI 1", "Pivlen MIDI 2"},
+    {"the device's jacks", "Pivlen boot MIDI 1", "Pivlen boot MIDI 2", "Pivlen MIDI 1",
+     "Pivlen MIDI 2"},
     {"device and jack", "Pivlen boot IN", "Pivlen boot OUT", "Pivlen IN", "Pivlen OUT"},
     {"MIDI In and MIDI Out", "Pivlen boot MIDI In", "Pivlen boot MIDI Out", "Pivlen MIDI In",
      "Pivlen MIDI Out"},
     {"a suffix on the output only", "Pivlen boot", "Pivlen boot Output", "Pivlen", "Pivlen Output"},
     {"the output renamed by the user", "Pivlen boot", "Stage rig", "Pivlen", "Stage rig"},
-    {"both sides renamed by the user", "Left desk", "Stage rig", "Left desk", "Stage rig"},
-    {"two identical pedals under jack names", "Pivlen MIDI 1", "Pivlen MIDI 2", "Pivlen MIDI 1",
-     "Pivlen MIDI 2", true},
+    {"two identical pedals under jack names", "Pivlen boot MIDI 1", "Pivlen boot MIDI 2",
+     "Pivlen MIDI 1", "Pivlen MIDI 2", true},
 };
+
+// Both sides renamed: the pair is found, but no name tells the boot mode any more, so an
+// unattended run rightly starts nothing.
+const NamingStyle renamedOnBothSides = {"both sides renamed by the user", "Left desk", "Stage rig",
+                                        "Left desk", "Stage rig"};
 
 } // namespace
 
@@ -618,6 +625,7 @@ TEST_F(WindowsMidiPath, PortsNamedApartAreFoundByTheProbeInOneSearch)
         expectFoundInOneSearch(style);
         winmmtest::emptyDriver();
     }
+    expectFoundInOneSearch(renamedOnBothSides);
 }
 
 TEST_F(WindowsMidiPath, PortsNamedApartAreFoundByTheProbeAndUpdated)

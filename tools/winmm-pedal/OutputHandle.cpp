@@ -149,7 +149,10 @@ void OutputHandle::runSender()
         std::this_thread::sleep_for(std::chrono::milliseconds(doneDelayMs));
 
         guard.lock();
-        finish(inFlight, delivered && presence());
+        // A message the device took is done even when the device vanishes right after it,
+        // as the pedal does when it restarts on its last firmware message: a USB driver marks
+        // a message done once it went out, whatever becomes of the device then.
+        finish(inFlight, delivered);
         inFlight = nullptr;
         changed.notify_all();
     }
