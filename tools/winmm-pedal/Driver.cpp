@@ -332,6 +332,7 @@ void Driver::configure(const DriverSettings& newSettings)
 {
     const std::lock_guard<std::recursive_mutex> guard(lock);
     removeDevices();
+    OutputHandle::clearCounts();
     settings = newSettings;
     addOthers(settings.devicesBefore);
     for (const auto& pedal : settings.pedals)
@@ -398,6 +399,11 @@ juce::var Driver::describeReceived(const std::vector<emulator::ReceivedMessage>&
         entry->setProperty(
             "ms", std::chrono::duration<double, std::milli>(message.arrival - started).count());
         entry->setProperty("size", bytes.size());
+        if (!bytes.isEmpty())
+        {
+            entry->setProperty("first", bytes.getFirst());
+            entry->setProperty("last", bytes.getLast());
+        }
         if (bytes.size() > sysex::commandOffset + 1 && bytes[0] == sysex::start)
             entry->setProperty("command", bytes[1 + sysex::commandOffset]);
         if (bytes.size() > sysex::commandOffset + 3 && bytes[0] == sysex::start)
@@ -464,6 +470,8 @@ juce::String Driver::report()
         dropped += input.second->getDroppedCount();
     root->setProperty("droppedSysEx", dropped);
     root->setProperty("openHandles", (int)(inputs.size() + outputs.size()));
+    root->setProperty("resets", OutputHandle::getResetCount());
+    root->setProperty("freedHeaderWrites", OutputHandle::getFreedHeaderWrites());
     return juce::JSON::toString(juce::var(root));
 }
 

@@ -77,6 +77,11 @@ DriverSettings DriverSettings::fromJson(const juce::String& json)
     settings.inputSuffix = stringOr(root, "inputSuffix", {});
     settings.outputSuffix = stringOr(root, "outputSuffix", {});
     settings.interfacePaths = boolOr(root, "interfacePaths", settings.interfacePaths);
+    settings.doneWhenBuffered = boolOr(root, "doneWhenBuffered", settings.doneWhenBuffered);
+    settings.deliveryJitterMs = intOr(root, "deliveryJitterMs", settings.deliveryJitterMs);
+    settings.stallAtLongMessage = intOr(root, "stallAtLongMessage", settings.stallAtLongMessage);
+    settings.closeBusyTries = intOr(root, "closeBusyTries", settings.closeBusyTries);
+    settings.unprepareFails = boolOr(root, "unprepareFails", settings.unprepareFails);
     return settings;
 }
 
