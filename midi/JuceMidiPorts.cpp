@@ -34,7 +34,7 @@ std::unique_ptr<MidiInputPort> JuceMidiPorts::openInput(const juce::String& iden
 std::unique_ptr<MidiOutputPort> JuceMidiPorts::openOutput(const juce::String& identifier)
 {
 #if JUCE_WINDOWS
-    return WinMmOutputPort::open(identifier, timing.sendDoneTimeoutMs);
+    return WinMmOutputPort::open(identifier, timing);
 #else
     auto output = juce::MidiOutput::openDevice(identifier);
     if (output == nullptr)

@@ -4,9 +4,9 @@ namespace midi
 {
 
 /** Every pause, time-out and budget of the link, the worker and the application's shut-down.
-    The defaults are the documented timing, except sendDoneTimeoutMs, a figure of ours; the
-    Windows output port's retries and grace times for the driver are its own. Tests shrink the
-    times with scaled(). */
+    The defaults are the documented timing, except sendDoneTimeoutMs and the close retries,
+    figures of ours; the Windows output port's other retries and grace times for the driver
+    are its own. Tests shrink the times with scaled(). */
 struct Timing
 {
     // MIDI link
@@ -16,6 +16,11 @@ struct Timing
     /** How long the platform may take to finish sending one message before the port is
         taken as gone (a USB device finishes in a few milliseconds). */
     int sendDoneTimeoutMs = 1000;
+    /** A driver still busy with a port when it is closed (MIDIERR_STILLPLAYING) is asked
+        this many times in all, this long apart (about a second in all); then the port is left
+        held and the user asked to replug the pedal. Figures of ours, not the pedal's. */
+    int closeAttempts = 10;
+    int closeRetryPauseMs = 100;
 
     // Erase phase
     int erasePauseMs = 500;

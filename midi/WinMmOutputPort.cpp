@@ -8,6 +8,9 @@
 
 #include <mmsystem.h>
 
+#include <algorithm>
+#include <atomic>
+
 namespace midi
 {
 
@@ -22,6 +25,9 @@ constexpr int allocatedRetryMs = 100;
 constexpr int resetGraceMs = 100;
 constexpr int unprepareAttempts = 50;
 constexpr int shortMessageAttempts = 50;
+constexpr juce::uint8 endOfExclusive = 0xF7;
+
+std::atomic<bool> portLeftHeld{false};
 
 HMIDIOUT asHandle(void* handle)
 {
@@ -60,12 +66,25 @@ bool isStillListedAs(HMIDIOUT handle, const juce::String& identifier)
     return indexOf(devices, identifier) == (int)position;
 }
 
+// A driver still busy with an earlier message answers "not ready" for a moment.
+MMRESULT longMessageResult(HMIDIOUT handle, MIDIHDR& header)
+{
+    auto result = MIDIERR_NOTREADY;
+    for (int attempt = 0; attempt < shortMessageAttempts && result == MIDIERR_NOTREADY; ++attempt)
+    {
+        if (attempt > 0)
+            Sleep(1);
+        result = midiOutLongMsg(handle, &header, sizeof(MIDIHDR));
+    }
+    return result;
+}
+
 } // namespace
 
 struct WinMmOutputPort::Pending
 {
-    explicit Pending(const juce::MidiMessage& message)
-        : bytes(message.getRawData(), message.getRawDataSize())
+    Pending(const void* data, size_t size)
+        : bytes(data, size)
     {
         header.lpData = reinterpret_cast<LPSTR>(bytes.getData());
         header.dwBufferLength = header.dwBytesRecorded = (DWORD)bytes.getSize();
@@ -76,7 +95,7 @@ struct WinMmOutputPort::Pending
 };
 
 std::unique_ptr<WinMmOutputPort> WinMmOutputPort::open(const juce::String& identifier,
-                                                       int doneTimeoutMs)
+                                                       const Timing& timing)
 {
     const int index = indexOf(juce::MidiOutput::getAvailableDevices(), identifier);
     if (identifier.isEmpty() || index < 0)
@@ -90,24 +109,58 @@ std::unique_ptr<WinMmOutputPort> WinMmOutputPort::open(const juce::String& ident
         midiOutClose(handle);
         return nullptr;
     }
-    return std::unique_ptr<WinMmOutputPort>(new WinMmOutputPort(handle, doneTimeoutMs));
+    return std::unique_ptr<WinMmOutputPort>(new WinMmOutputPort(handle, timing));
 }
 
-WinMmOutputPort::WinMmOutputPort(void* handleToUse, int timeoutMs)
+WinMmOutputPort::WinMmOutputPort(void* handleToUse, const Timing& timing)
     : handle(handleToUse)
-    , doneTimeoutMs(timeoutMs)
+    , doneTimeoutMs(timing.sendDoneTimeoutMs)
+    , closeAttempts(std::max(1, timing.closeAttempts))
+    , closeRetryPauseMs(timing.closeRetryPauseMs)
 {
 }
 
 WinMmOutputPort::~WinMmOutputPort()
 {
-    midiOutReset(asHandle(handle));
-    if (midiOutClose(asHandle(handle)) != MMSYSERR_NOERROR || !abandoned.empty())
+    // A reset makes many drivers send note-offs on every channel: only a message the driver
+    // still holds is worth that.
+    if (hasOutstanding())
+        midiOutReset(asHandle(handle));
+
+    if (!closeHandle())
     {
-        // The driver may still write to the headers it never gave back: they stay.
-        for (auto& pending : abandoned)
-            static_cast<void>(pending.release());
+        portLeftHeld = true;
+        juce::Logger::writeToLog("The MIDI driver keeps the pedal's output port open. " +
+                                 juce::String(stillHeldAdvice));
     }
+    // Whatever the close answered, a header the driver never let go of may still be written
+    // to by a driver that does not keep to its contract; after a failed close the handle, and
+    // every header on it, stays the driver's. Their memory is left for the life of the process.
+    for (auto& pending : abandoned)
+        static_cast<void>(pending.release());
+}
+
+bool WinMmOutputPort::wasAPortLeftHeld()
+{
+    return portLeftHeld;
+}
+
+bool WinMmOutputPort::closeHandle()
+{
+    for (int attempt = 0;; ++attempt)
+    {
+        const auto result = midiOutClose(asHandle(handle));
+        if (result != MIDIERR_STILLPLAYING || attempt + 1 >= closeAttempts)
+            return result == MMSYSERR_NOERROR;
+        Sleep((DWORD)closeRetryPauseMs);
+    }
+}
+
+bool WinMmOutputPort::hasOutstanding() const
+{
+    return std::any_of(abandoned.begin(), abandoned.end(),
+                       [](const auto& pending)
+                       { return (pending->header.dwFlags & MHDR_DONE) == 0; });
 }
 
 bool WinMmOutputPort::sendMessageNow(const juce::MidiMessage& message)
@@ -123,24 +176,67 @@ bool WinMmOutputPort::sendMessageNow(const juce::MidiMessage& message)
 
 bool WinMmOutputPort::sendLong(const juce::MidiMessage& message)
 {
-    auto pending = std::make_unique<Pending>(message);
+    auto pending =
+        std::make_unique<Pending>(message.getRawData(), (size_t)message.getRawDataSize());
+    if (!handOver(pending))
+        return false;
+    if (waitUntilDone(*pending, doneTimeoutMs))
+    {
+        // The driver finished the message, so the device has it, even when the header cannot
+        // be released after it: a pedal that restarts on its last firmware message is gone
+        // by then. Such a port takes nothing more.
+        if (!giveBack(std::move(pending)))
+            failed = true;
+        return true;
+    }
+
+    // Not finished in time: the device no longer takes messages. A reset asks the driver to
+    // give the header back, and may cut the SysEx short on the wire.
+    const bool reset = midiOutReset(asHandle(handle)) == MMSYSERR_NOERROR;
+    const bool cutSysEx = message.isSysEx();
+    if (waitUntilDone(*pending, resetGraceMs))
+        giveBack(std::move(pending));
+    else
+        abandoned.push_back(std::move(pending));
+    if (reset && cutSysEx)
+        endCutSysEx();
+    return false;
+}
+
+// WinMM leaves ending a SysEx cut short by a reset to the program. The end-of-exclusive byte
+// goes as a long message of its own: SysEx data, and a SysEx sent in several buffers, is what
+// midiOutLongMsg carries, while midiOutShortMsg is documented for the other messages only.
+// Not finished in time, it is left to the driver like any other header.
+void WinMmOutputPort::endCutSysEx()
+{
+    auto pending = std::make_unique<Pending>(&endOfExclusive, 1);
+    if (!handOver(pending))
+        return;
+    if (waitUntilDone(*pending, resetGraceMs))
+        giveBack(std::move(pending));
+    else
+        abandoned.push_back(std::move(pending));
+}
+
+bool WinMmOutputPort::handOver(std::unique_ptr<Pending>& pending)
+{
     auto& header = pending->header;
     if (midiOutPrepareHeader(asHandle(handle), &header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR)
         return false;
-    if (midiOutLongMsg(asHandle(handle), &header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR)
+    if (longMessageResult(asHandle(handle), header) != MMSYSERR_NOERROR)
     {
-        unprepare(*pending);
+        giveBack(std::move(pending));
         return false;
     }
+    return true;
+}
 
-    if (waitUntilDone(*pending, doneTimeoutMs))
-        return unprepare(*pending);
-
-    // Not finished in time: the device no longer takes messages. A reset asks the driver to
-    // give the header back; if it does not, its memory must outlive this port.
-    midiOutReset(asHandle(handle));
-    if (!waitUntilDone(*pending, resetGraceMs) || !unprepare(*pending))
-        abandoned.push_back(std::move(pending));
+bool WinMmOutputPort::giveBack(std::unique_ptr<Pending> pending)
+{
+    if (unprepare(*pending))
+        return true;
+    // Still prepared as far as the driver knows: it may write to the header later.
+    abandoned.push_back(std::move(pending));
     return false;
 }
 

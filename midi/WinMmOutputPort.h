@@ -5,6 +5,7 @@
 #if JUCE_WINDOWS
 
 #include "midi/MidiOutputPort.h"
+#include "midi/Timing.h"
 
 #include <memory>
 #include <vector>
@@ -17,20 +18,39 @@ namespace midi
     every error, and opens the software synth when the port asked for has gone.
 
     This one opens exactly the port it is asked for (the identifier as the framework lists
-    it, checked again once the port is open) or nothing; waits at most doneTimeoutMs for the
-    driver to finish each message; and once a call fails or a message is not finished in
-    time, takes it that the device is gone and sends nothing more. A message the driver never
-    gives back keeps its memory for the life of the process, since the driver may still write
-    to its header. Used from one thread at a time. */
+    it, checked again once the port is open) or nothing; waits at most sendDoneTimeoutMs for
+    the driver to finish each message; and once a call fails or a message is not finished in
+    time, takes it that the device is gone and sends nothing more. A message not finished in
+    time is reset (midiOutReset), and since that cuts its SysEx short on the wire, a lone
+    end-of-exclusive byte follows it when the driver still takes calls.
+
+    It never frees a header the driver has not let go of: one not given back, or whose
+    midiOutUnprepareHeader failed, keeps its memory for the life of the process, since the
+    driver may still write to it. Closing resets the port only when a message is still
+    outstanding (a reset makes many drivers send note-offs on every channel, to the pedal and
+    to every device probed); a close answered MIDIERR_STILLPLAYING is tried again
+    (Timing::closeAttempts, closeRetryPauseMs), and when it never succeeds the handle stays
+    open, the port stays held by this process until the pedal is unplugged, and
+    wasAPortLeftHeld() says so. Used from one thread at a time. */
 class WinMmOutputPort final : public MidiOutputPort
 {
 public:
     /** nullptr when no listed output has this identifier, or it cannot be opened (another
         program holds it: tried a few times), or the list changed under the opening. */
-    static std::unique_ptr<WinMmOutputPort> open(const juce::String& identifier, int doneTimeoutMs);
+    static std::unique_ptr<WinMmOutputPort> open(const juce::String& identifier,
+                                                 const Timing& timing);
     ~WinMmOutputPort() override;
 
-    /** False when the driver did not take this message, or an earlier one already failed. */
+    /** What the user is told when a port could not be closed. */
+    static constexpr const char* stillHeldAdvice = "Please unplug the pedal and plug it in again.";
+    /** Whether a port of this process could not be closed: the driver still holds it, and
+        every later open of it fails until the pedal is plugged in again. Also logged. */
+    static bool wasAPortLeftHeld();
+
+    /** False when the driver did not take this message, or an earlier one already failed.
+        A message the driver finished counts as taken even when its header cannot be released
+        afterwards (the device may have gone right after it); the port then takes no more.
+        A driver that answers "not ready" is asked again for a moment. */
     bool sendMessageNow(const juce::MidiMessage& message) override;
 
     /** Whether a call on the device failed: nothing is sent after that. */
@@ -39,14 +59,24 @@ public:
 private:
     struct Pending;
 
-    WinMmOutputPort(void* handle, int doneTimeoutMs);
+    WinMmOutputPort(void* handle, const Timing& timing);
     bool sendLong(const juce::MidiMessage& message);
     bool sendShort(const juce::MidiMessage& message);
+    void endCutSysEx();
+    /** Prepares and sends the header; false (the header given back or kept) on failure. */
+    bool handOver(std::unique_ptr<Pending>& pending);
+    /** Unprepares the header: true and freed, or false and kept in abandoned. */
+    bool giveBack(std::unique_ptr<Pending> pending);
     bool waitUntilDone(const Pending& pending, int timeoutMs) const;
     bool unprepare(Pending& pending);
+    /** A header handed to the driver and not yet given back. */
+    bool hasOutstanding() const;
+    bool closeHandle();
 
     void* const handle;
     const int doneTimeoutMs;
+    const int closeAttempts;
+    const int closeRetryPauseMs;
     bool failed = false;
     std::vector<std::unique_ptr<Pending>> abandoned;
 

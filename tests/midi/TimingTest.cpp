@@ -34,6 +34,10 @@ const Documented documentedTiming[] = {
     // before it is taken as gone (a USB device finishes in a few milliseconds).
     {"platform's finishing of a sent message awaited (ms)", &midi::Timing::sendDoneTimeoutMs, 1000,
      shrunk},
+    // Ours too: how often, and how far apart, a port the driver is still busy with is closed.
+    {"tries to close a busy output port", &midi::Timing::closeAttempts, 10, count},
+    {"pause between tries to close a busy output port (ms)", &midi::Timing::closeRetryPauseMs, 100,
+     shrunk},
     {"erase pause (ms)", &midi::Timing::erasePauseMs, 500, shrunk},
     {"erase pauses", &midi::Timing::eraseTicks, 40, count},
     {"erase pauses awaiting EraseDone", &midi::Timing::ackEraseTicks, 80, count},

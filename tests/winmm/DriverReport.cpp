@@ -24,7 +24,8 @@ std::vector<DriverMessage> readMessages(const juce::var& list)
     if (auto* array = list.getArray())
         for (const auto& entry : *array)
             messages.push_back({(double)entry["ms"], intOf(entry, "size"), intOf(entry, "command"),
-                                intOf(entry, "parameter"), intOf(entry, "block")});
+                                intOf(entry, "parameter"), intOf(entry, "block"),
+                                intOf(entry, "first"), intOf(entry, "last")});
     return messages;
 }
 
@@ -79,6 +80,8 @@ DriverReport DriverReport::fromJson(const juce::String& json)
     report.realTimeBytes = root["realTimeBytes"];
     report.notReadyAnswers = root["notReadyAnswers"];
     report.refusedOpens = root["refusedOpens"];
+    report.resets = root["resets"];
+    report.freedHeaderWrites = root["freedHeaderWrites"];
     return report;
 }
 

@@ -16,6 +16,9 @@ struct DriverMessage
     int command = -1;
     int parameter = -1;
     int block = -1;
+    /** The first and last byte. */
+    int first = -1;
+    int last = -1;
 };
 
 /** An emulated pedal's state as the stand-in driver reports it. */
@@ -50,6 +53,10 @@ struct DriverReport
     int realTimeBytes = 0;
     int notReadyAnswers = 0;
     int refusedOpens = 0;
+    /** midiOutReset calls on present devices. */
+    int resets = 0;
+    /** Writes the driver would have made to headers the program had already freed. */
+    int freedHeaderWrites = 0;
 
     static DriverReport fromJson(const juce::String& json);
 };

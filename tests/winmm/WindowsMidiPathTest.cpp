@@ -3,6 +3,7 @@
 #include "midi/JuceMidiPorts.h"
 #include "midi/Midi.h"
 #include "midi/SysExProtocol.h"
+#include "midi/WinMmOutputPort.h"
 #include "model/FirmwareClass.h"
 #include "model/Model.h"
 #include "support/MessageLoop.h"
@@ -72,6 +73,22 @@ std::string describe(const DriverRig& rig)
              << (pedal.bootMode ? " in boot mode" : " in normal mode") << " after "
              << pedal.restarts << " restarts";
     return text.toStdString();
+}
+
+std::unique_ptr<midi::MidiOutputPort> openPedalOutput(midi::JuceMidiPorts& ports)
+{
+    for (const auto& output : ports.getOutputs())
+        if (output.name == "Pivlen boot")
+            return ports.openOutput(output.identifier);
+    return nullptr;
+}
+
+juce::MidiMessage readNumberRequest()
+{
+    const auto midiId = imageMidiId();
+    const auto bytes = sysex::frame(sysex::buildRequest(
+        (juce::uint8)(midiId >> 8), (juce::uint8)(midiId & 0xFF), sysex::readNumber, false));
+    return juce::MidiMessage(bytes.getRawDataPointer(), bytes.size());
 }
 
 class WindowsMidiPath : public testing::Test
@@ -635,4 +652,116 @@ TEST_F(WindowsMidiPath, PortsNamedApartAreFoundByTheProbeAndUpdated)
         expectUpdated(style);
         winmmtest::emptyDriver();
     }
+}
+
+TEST_F(WindowsMidiPath, AHeaderWhoseUnprepareFailedIsNeverFreedWhileTheDriverHoldsIt)
+{
+    StandInDriver::configure(settings(DriverRig::pedal(), "\"unprepareFails\": true"));
+    {
+        midi::JuceMidiPorts ports(DriverRig::timing());
+        auto output = openPedalOutput(ports);
+        ASSERT_NE(output, nullptr);
+        // Finished, so the device has it; but the driver keeps the header prepared, so the
+        // port takes nothing more.
+        EXPECT_TRUE(output->sendMessageNow(readNumberRequest()));
+        EXPECT_FALSE(output->sendMessageNow(readNumberRequest()));
+    }
+    // Closing the handle, the driver cleared the prepared flag of the header it still held.
+    const auto report = StandInDriver::report();
+    EXPECT_EQ(report.openHandles, 0);
+    EXPECT_EQ(report.freedHeaderWrites, 0);
+    EXPECT_EQ(report.pedals.at(0).commands(), std::vector<int>{sysex::readNumber});
+}
+
+TEST_F(WindowsMidiPath, ClosingProbedPortsResetsNothingAndSendsNoNoteOffs)
+{
+    StandInDriver::configure(settings(DriverRig::pedal()));
+    {
+        midi::Midi link(std::make_unique<midi::JuceMidiPorts>(DriverRig::timing()), false,
+                        DriverRig::timing());
+        ASSERT_TRUE(link.open(imageMidiId()));
+        EXPECT_EQ(readNumber(link), juce::String(installedNumber));
+    }
+    // The link's outputs are closed by now; the framework closes its inputs later.
+    const auto report = StandInDriver::report();
+    EXPECT_EQ(report.resets, 0);
+    // Only SysEx reached the devices probed: a reset would have sent note-offs to each.
+    EXPECT_TRUE(onlyCommands(report.pedals.at(0).received, {sysex::probe, sysex::readNumber}));
+    expectNothingButProbesElsewhere(report);
+}
+
+TEST_F(WindowsMidiPath, ASysExCutShortByAResetIsEndedWithALoneEndOfExclusive)
+{
+    StandInDriver::configure(settings(DriverRig::pedal(), "\"stallAtLongMessage\": 1"));
+    auto timing = DriverRig::timing();
+    timing.sendDoneTimeoutMs = 50;
+    const auto request = readNumberRequest();
+    {
+        midi::JuceMidiPorts ports(timing);
+        auto output = openPedalOutput(ports);
+        ASSERT_NE(output, nullptr);
+        EXPECT_FALSE(output->sendMessageNow(request));
+        EXPECT_FALSE(output->sendMessageNow(request)) << "a port that failed sends nothing more";
+    }
+    const auto report = StandInDriver::report();
+    EXPECT_EQ(report.resets, 1);
+    // The first half of the message, the driver's note-offs of its reset, the lone byte.
+    const auto& received = report.pedals.at(0).received;
+    ASSERT_GE(received.size(), 2u);
+    EXPECT_EQ(received.front().size, request.getRawDataSize() / 2);
+    EXPECT_EQ(received.front().first, 0xF0);
+    EXPECT_NE(received.front().last, 0xF7);
+    for (size_t i = 1; i + 1 < received.size(); ++i)
+        EXPECT_EQ(received[i].first & 0xF0, 0xB0) << "message " << i;
+    EXPECT_EQ(received.back().size, 1);
+    EXPECT_EQ(received.back().first, 0xF7);
+    EXPECT_EQ(report.freedHeaderWrites, 0);
+}
+
+TEST_F(WindowsMidiPath, ABusyCloseIsTriedAgainAndAPortNeverLetGoOfIsReported)
+{
+    const auto timing = DriverRig::timing();
+    struct Row
+    {
+        const char* name;
+        int closeBusyTries;
+        bool closed;
+    };
+    // In this order: the port left held is reported for the rest of the process.
+    for (const auto& row :
+         {Row{"the driver lets go on the last try", timing.closeAttempts - 1, true},
+          Row{"the driver never lets go", -1, false}})
+    {
+        SCOPED_TRACE(row.name);
+        StandInDriver::configure(settings(
+            DriverRig::pedal(), "\"closeBusyTries\": " + juce::String(row.closeBusyTries)));
+        {
+            midi::JuceMidiPorts ports(timing);
+            auto output = openPedalOutput(ports);
+            ASSERT_NE(output, nullptr);
+            EXPECT_TRUE(output->sendMessageNow(readNumberRequest()));
+        }
+        const auto report = StandInDriver::report();
+        EXPECT_EQ(report.openHandles, row.closed ? 0 : 1);
+        EXPECT_EQ(report.resets, 0);
+        EXPECT_EQ(midi::WinMmOutputPort::wasAPortLeftHeld(), !row.closed);
+        midi::JuceMidiPorts ports(timing);
+        EXPECT_EQ(openPedalOutput(ports) != nullptr, row.closed);
+        StandInDriver::configure("{}");
+    }
+}
+
+TEST_F(WindowsMidiPath, AnUpdateOverADriverThatFinishesHeadersWhenBufferedArrivesWholeAndInOrder)
+{
+    DriverRig rig(
+        settings(DriverRig::pedal(), "\"doneWhenBuffered\": true, \"deliveryJitterMs\": 4"));
+    ASSERT_TRUE(rig.runToVerdict());
+    EXPECT_EQ(rig.exitCode(), 0);
+
+    const auto report = StandInDriver::report();
+    winmmtest::expectWholeImageWrittenInOrder(report.pedals.at(0));
+    EXPECT_EQ(report.pedals.at(0).installedNumber, FirmwareClass().getSvnNumber());
+    EXPECT_EQ(report.resets, 0);
+    EXPECT_EQ(report.freedHeaderWrites, 0);
+    expectNothingButProbesElsewhere(report);
 }

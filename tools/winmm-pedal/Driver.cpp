@@ -379,6 +379,7 @@ void Driver::configure(const DriverSettings& newSettings)
 {
     const std::lock_guard<std::recursive_mutex> guard(lock);
     removeDevices();
+    OutputHandle::clearCounts();
     settings = newSettings;
     configured = std::chrono::steady_clock::now();
     firstRefusal.reset();
@@ -452,6 +453,11 @@ juce::var Driver::describeReceived(const std::vector<emulator::ReceivedMessage>&
         entry->setProperty(
             "ms", std::chrono::duration<double, std::milli>(message.arrival - started).count());
         entry->setProperty("size", bytes.size());
+        if (!bytes.isEmpty())
+        {
+            entry->setProperty("first", bytes.getFirst());
+            entry->setProperty("last", bytes.getLast());
+        }
         if (bytes.size() > sysex::commandOffset + 1 && bytes[0] == sysex::start)
             entry->setProperty("command", bytes[1 + sysex::commandOffset]);
         if (bytes.size() > sysex::commandOffset + 3 && bytes[0] == sysex::start)
@@ -523,6 +529,8 @@ juce::String Driver::report()
     root->setProperty("realTimeBytes", inputFaults.realTimeBytes.load());
     root->setProperty("notReadyAnswers", notReadyAnswers.load());
     root->setProperty("refusedOpens", refusedOpens.load());
+    root->setProperty("resets", OutputHandle::getResetCount());
+    root->setProperty("freedHeaderWrites", OutputHandle::getFreedHeaderWrites());
     return juce::JSON::toString(juce::var(root));
 }
 

@@ -98,6 +98,11 @@ DriverSettings DriverSettings::fromJson(const juce::String& json)
             settings.realTimeBytes.push_back((juce::uint8)(int)byte);
     }
     settings.notReadyForMs = intOr(root, "notReadyForMs", settings.notReadyForMs);
+    settings.doneWhenBuffered = boolOr(root, "doneWhenBuffered", settings.doneWhenBuffered);
+    settings.deliveryJitterMs = intOr(root, "deliveryJitterMs", settings.deliveryJitterMs);
+    settings.stallAtLongMessage = intOr(root, "stallAtLongMessage", settings.stallAtLongMessage);
+    settings.closeBusyTries = intOr(root, "closeBusyTries", settings.closeBusyTries);
+    settings.unprepareFails = boolOr(root, "unprepareFails", settings.unprepareFails);
     return settings;
 }
 

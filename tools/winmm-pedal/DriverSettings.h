@@ -83,6 +83,22 @@ struct DriverSettings
         answer MIDIERR_NOTREADY, as a driver still busy waking its device does. */
     int notReadyForMs = 0;
 
+    /** A long message's header is marked done as soon as the driver has copied it, and the
+        message reaches the device later, each one 0 to deliveryJitterMs after the previous
+        one (in order). */
+    bool doneWhenBuffered = false;
+    int deliveryJitterMs = 0;
+    /** The long message with this number (from 1, on each handle) stalls halfway until
+        midiOutReset, which gives its header back marked done: the device got only its first
+        half. 0: none stalls. */
+    int stallAtLongMessage = 0;
+    /** The first closeBusyTries calls of midiOutClose on a handle answer
+        MIDIERR_STILLPLAYING whatever it holds; negative: every one. */
+    int closeBusyTries = 0;
+    /** midiOutUnprepareHeader fails (MMSYSERR_ERROR): the header stays prepared, and the
+        driver clears its prepared flag only when the handle is closed. */
+    bool unprepareFails = false;
+
     /** The driver's settings from JSON; pedals without a midiId or numbers take the embedded
         image's. */
     static DriverSettings fromJson(const juce::String& json);

@@ -1,6 +1,7 @@
 #include "tools/winmm-pedal/OutputHandle.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 namespace winmmpedal
@@ -9,9 +10,22 @@ namespace winmmpedal
 namespace
 {
 
+constexpr int channels = 16;
+constexpr juce::uint8 controlChange = 0xB0;
+constexpr juce::uint8 sustainPedal = 64;
+constexpr juce::uint8 allNotesOff = 123;
+
+std::atomic<int> resetCount{0};
+std::atomic<int> freedHeaderWrites{0};
+
 bool validHeader(const MIDIHDR* header, UINT size)
 {
     return header != nullptr && size >= sizeof(MIDIHDR) && header->lpData != nullptr;
+}
+
+void pause(int milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 } // namespace
@@ -24,8 +38,14 @@ OutputHandle::OutputHandle(juce::MidiDeviceInfo port, std::unique_ptr<midi::Midi
     , callback(callbackToUse)
     , doneDelayMs(settings.doneDelayMs)
     , vanishedSend(settings.vanishedSend)
+    , doneWhenBuffered(settings.doneWhenBuffered)
+    , deliveryJitterMs(settings.deliveryJitterMs)
+    , stallAtLongMessage(settings.stallAtLongMessage)
+    , closeBusyTries(settings.closeBusyTries)
+    , unprepareFails(settings.unprepareFails)
     , presence(std::move(isPresent))
     , sender([this] { runSender(); })
+    , deliverer([this] { runDeliverer(); })
 {
     callback.notify(self(), MOM_OPEN, 0, 0);
 }
@@ -38,6 +58,23 @@ OutputHandle::~OutputHandle()
     }
     changed.notify_all();
     sender.join();
+    deliverer.join();
+}
+
+int OutputHandle::getResetCount()
+{
+    return resetCount;
+}
+
+int OutputHandle::getFreedHeaderWrites()
+{
+    return freedHeaderWrites;
+}
+
+void OutputHandle::clearCounts()
+{
+    resetCount = 0;
+    freedHeaderWrites = 0;
 }
 
 MMRESULT OutputHandle::prepare(MIDIHDR* header, UINT size)
@@ -47,6 +84,7 @@ MMRESULT OutputHandle::prepare(MIDIHDR* header, UINT size)
     if (!validHeader(header, size))
         return MMSYSERR_INVALPARAM;
     const std::lock_guard<std::mutex> guard(lock);
+    prepared[header] = {header->lpData, header->dwBufferLength};
     header->dwFlags = (header->dwFlags | MHDR_PREPARED) & ~(DWORD)(MHDR_DONE | MHDR_INQUEUE);
     return MMSYSERR_NOERROR;
 }
@@ -60,7 +98,10 @@ MMRESULT OutputHandle::unprepare(MIDIHDR* header, UINT size)
     const std::lock_guard<std::mutex> guard(lock);
     if ((header->dwFlags & MHDR_INQUEUE) != 0)
         return MIDIERR_STILLPLAYING;
+    if (unprepareFails)
+        return MMSYSERR_ERROR;
     header->dwFlags &= ~(DWORD)MHDR_PREPARED;
+    prepared.erase(header);
     return MMSYSERR_NOERROR;
 }
 
@@ -101,18 +142,34 @@ MMRESULT OutputHandle::reset()
 {
     if (!presence())
         return MMSYSERR_NODRIVER;
+    ++resetCount;
     std::deque<MIDIHDR*> returned;
     {
         std::unique_lock<std::mutex> guard(lock);
         returned.swap(queue);
+        // Bytes the driver buffered are dropped.
+        deliveries.clear();
+        resetAsked = true;
+        changed.notify_all();
         // The message being handed over now is finished first, as a driver does.
         changed.wait(guard, [this] { return inFlight == nullptr; });
+        resetAsked = false;
         for (auto* header : returned)
-            header->dwFlags = (header->dwFlags | MHDR_DONE) & ~(DWORD)MHDR_INQUEUE;
+            writeFlags(header, MHDR_DONE, MHDR_INQUEUE);
     }
     for (auto* header : returned)
         callback.notify(self(), MOM_DONE, (DWORD_PTR)header, 0);
+    sendOffs();
     return MMSYSERR_NOERROR;
+}
+
+void OutputHandle::sendOffs()
+{
+    for (int channel = 1; channel <= channels; ++channel)
+    {
+        output->sendMessageNow(juce::MidiMessage::controllerEvent(channel, sustainPedal, 0));
+        output->sendMessageNow(juce::MidiMessage::controllerEvent(channel, allNotesOff, 0));
+    }
 }
 
 MMRESULT OutputHandle::close()
@@ -120,10 +177,17 @@ MMRESULT OutputHandle::close()
     const bool present = presence();
     {
         const std::lock_guard<std::mutex> guard(lock);
+        if (closeBusyTries < 0 || closeTries++ < closeBusyTries)
+            return MIDIERR_STILLPLAYING;
         if (present && (!queue.empty() || inFlight != nullptr))
             return MIDIERR_STILLPLAYING;
         // A vanished device lets go of headers it will never finish.
         queue.clear();
+        // Headers still prepared are let go of as well: the driver writes to them a last time.
+        const auto held = prepared;
+        for (const auto& entry : held)
+            writeFlags(entry.first, 0, MHDR_PREPARED);
+        prepared.clear();
     }
     callback.notify(self(), MOM_CLOSE, 0, 0);
     return MMSYSERR_NOERROR;
@@ -141,21 +205,83 @@ void OutputHandle::runSender()
         inFlight = queue.front();
         queue.pop_front();
         const juce::MidiMessage message(inFlight->lpData, (int)inFlight->dwBufferLength);
-        guard.unlock();
 
-        const bool delivered = presence();
-        if (delivered)
-            output->sendMessageNow(message);
-        std::this_thread::sleep_for(std::chrono::milliseconds(doneDelayMs));
-
-        guard.lock();
-        // A message the device took is done even when the device vanishes right after it,
-        // as the pedal does when it restarts on its last firmware message: a USB driver marks
-        // a message done once it went out, whatever becomes of the device then.
-        finish(inFlight, delivered);
+        if (++longMessages == stallAtLongMessage)
+        {
+            stallUntilReset(guard, message);
+        }
+        else if (doneWhenBuffered)
+        {
+            deliveries.push_back(message);
+            finish(inFlight, true);
+        }
+        else
+        {
+            guard.unlock();
+            const bool delivered = presence();
+            if (delivered)
+                output->sendMessageNow(message);
+            pause(doneDelayMs);
+            guard.lock();
+            // A message the device took is done even when the device vanishes right after
+            // it, as the pedal does when it restarts on its last firmware message: a USB
+            // driver marks a message done once it went out, whatever becomes of the device.
+            finish(inFlight, delivered);
+        }
         inFlight = nullptr;
         changed.notify_all();
     }
+}
+
+void OutputHandle::stallUntilReset(std::unique_lock<std::mutex>& guard,
+                                   const juce::MidiMessage& message)
+{
+    changed.wait(guard, [this] { return closing || resetAsked; });
+    // The device got the first half of the message, with no end-of-exclusive byte.
+    const juce::MidiMessage cut(message.getRawData(), message.getRawDataSize() / 2);
+    guard.unlock();
+    if (presence())
+        output->sendMessageNow(cut);
+    guard.lock();
+    finish(inFlight, true);
+}
+
+void OutputHandle::runDeliverer()
+{
+    std::unique_lock<std::mutex> guard(lock);
+    for (;;)
+    {
+        // Closing lets the buffered bytes out first.
+        changed.wait(guard, [this] { return closing || !deliveries.empty(); });
+        if (deliveries.empty())
+            return;
+        const int delayMs = deliveryJitterMs > 0 ? jitter.nextInt(deliveryJitterMs + 1) : 0;
+        guard.unlock();
+        pause(delayMs);
+        guard.lock();
+        // A reset during the pause dropped it.
+        if (deliveries.empty())
+            continue;
+        const auto message = deliveries.front();
+        deliveries.pop_front();
+        guard.unlock();
+        if (presence())
+            output->sendMessageNow(message);
+        guard.lock();
+    }
+}
+
+bool OutputHandle::writeFlags(MIDIHDR* header, DWORD set, DWORD clear)
+{
+    const auto found = prepared.find(header);
+    if (found == prepared.end() || header->lpData != found->second.data ||
+        header->dwBufferLength != found->second.length)
+    {
+        ++freedHeaderWrites;
+        return false;
+    }
+    header->dwFlags = (header->dwFlags | set) & ~clear;
+    return true;
 }
 
 void OutputHandle::finish(MIDIHDR* header, bool delivered)
@@ -163,7 +289,7 @@ void OutputHandle::finish(MIDIHDR* header, bool delivered)
     if (!delivered && vanishedSend == DriverSettings::VanishedSend::neverDone)
         return;
 
-    header->dwFlags = (header->dwFlags | MHDR_DONE) & ~(DWORD)MHDR_INQUEUE;
+    writeFlags(header, MHDR_DONE, MHDR_INQUEUE);
     if (delivered)
     {
         lock.unlock();

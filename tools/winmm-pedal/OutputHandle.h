@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -21,7 +22,17 @@ namespace winmmpedal
     header; a thread of the handle's own hands each message to the device and marks its
     header done doneDelayMs later (and tells the program, as it asked when it opened).
     Once the device has vanished every call fails with MMSYSERR_NODRIVER, and a message in
-    flight ends as the settings say: never marked done, or done although it never arrived. */
+    flight ends as the settings say: never marked done, or done although it never arrived.
+
+    As unkind as real drivers when the settings ask: headers done as soon as they are copied
+    and delivered later, unevenly; a message that stalls until a reset cuts it short; closes
+    and unprepares that fail. A reset sends note-offs and sustain-offs on every channel to the
+    device, as many drivers do. A closed handle lets go of the headers still prepared on it by
+    clearing their prepared flag.
+
+    Every write to a header is guarded: the header must still be the one prepared (its data
+    pointer and length unchanged). A header the program freed fails the check, when freed
+    memory is overwritten (the tests poison it), and the write is counted instead of made. */
 class OutputHandle
 {
 public:
@@ -41,8 +52,25 @@ public:
     /** MIDIERR_STILLPLAYING while headers are queued on a present device. */
     MMRESULT close();
 
+    /** Resets, and writes to headers the program had freed, on every handle since the last
+        clearCounts(). */
+    static int getResetCount();
+    static int getFreedHeaderWrites();
+    static void clearCounts();
+
 private:
+    struct Shape
+    {
+        LPSTR data = nullptr;
+        DWORD length = 0;
+    };
+
     void runSender();
+    void runDeliverer();
+    void stallUntilReset(std::unique_lock<std::mutex>& guard, const juce::MidiMessage& message);
+    void sendOffs();
+    /** Sets and clears header flags, if the header still is the one prepared (lock held). */
+    bool writeFlags(MIDIHDR* header, DWORD set, DWORD clear);
     void finish(MIDIHDR* header, bool delivered);
     HANDLE self() { return (HANDLE)this; }
 
@@ -51,6 +79,11 @@ private:
     const ClientCallback callback;
     const int doneDelayMs;
     const DriverSettings::VanishedSend vanishedSend;
+    const bool doneWhenBuffered;
+    const int deliveryJitterMs;
+    const int stallAtLongMessage;
+    const int closeBusyTries;
+    const bool unprepareFails;
     const std::function<bool()> presence;
 
     std::mutex lock;
@@ -58,7 +91,13 @@ private:
     std::deque<MIDIHDR*> queue;
     MIDIHDR* inFlight = nullptr;
     bool closing = false;
-    std::thread sender;
+    bool resetAsked = false;
+    int longMessages = 0;
+    int closeTries = 0;
+    std::map<MIDIHDR*, Shape> prepared;
+    std::deque<juce::MidiMessage> deliveries;
+    juce::Random jitter;
+    std::thread sender, deliverer;
 };
 
 } // namespace winmmpedal
