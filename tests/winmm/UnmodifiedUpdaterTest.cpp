@@ -25,6 +25,14 @@ constexpr double autoDataPauseMs = 40.0;
 
 const juce::String gsSynth = R"({"name": "Microsoft GS Wavetable Synth", "hasInput": false})";
 
+// A search that finds no pair of names answering probes every output once, so the devices
+// that are not the pedal may get probes, but nothing else.
+void expectOnlyProbes(const winmmtest::DriverReport& report, const juce::String& device)
+{
+    for (const auto& message : report.devices.at(device))
+        EXPECT_EQ(message.command, midi::sysex::probe) << device;
+}
+
 } // namespace
 
 TEST(UnmodifiedUpdater, UnattendedUpdateOfABootModePedalWritesTheWholeImageAndEndsWithZero)
@@ -45,7 +53,7 @@ TEST(UnmodifiedUpdater, UnattendedUpdateOfABootModePedalWritesTheWholeImageAndEn
     EXPECT_EQ(pedal.restarts, 1);
     EXPECT_EQ(pedal.lost, 0);
     EXPECT_EQ(report.openHandles, 0);
-    EXPECT_TRUE(report.devices.at("Microsoft GS Wavetable Synth").empty());
+    expectOnlyProbes(report, "Microsoft GS Wavetable Synth");
 
     // Between data messages, on the driver's clock, never less than the documented pause.
     std::vector<double> dataArrivals;
@@ -70,10 +78,8 @@ TEST(UnmodifiedUpdater, UnattendedRunWithoutAPedalEndsWithMinusOneAndSendsNoFirm
     EXPECT_EQ(*exitCode, -1);
 
     const auto report = run.report();
-    EXPECT_TRUE(report.devices.at("Microsoft GS Wavetable Synth").empty());
-    // The other device's pair gets the probe and nothing else.
-    for (const auto& message : report.devices.at("Other Maker Keys"))
-        EXPECT_EQ(message.command, midi::sysex::probe);
+    expectOnlyProbes(report, "Microsoft GS Wavetable Synth");
+    expectOnlyProbes(report, "Other Maker Keys");
 }
 
 TEST(UnmodifiedUpdater, UnattendedRunWithAPedalNotInBootModeStartsNoUpdate)
@@ -128,6 +134,5 @@ TEST(UnmodifiedUpdater, UnattendedUpdateThroughPortsRenamedApartAndTheUnkindestI
     EXPECT_GT(report.realTimeBytes, 0);
     EXPECT_EQ(report.openHandles, 0);
     for (const auto& [device, received] : report.devices)
-        for (const auto& message : received)
-            EXPECT_EQ(message.command, midi::sysex::probe) << device;
+        expectOnlyProbes(report, device);
 }

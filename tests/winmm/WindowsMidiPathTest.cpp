@@ -753,8 +753,14 @@ TEST_F(WindowsMidiPath, ABusyCloseIsTriedAgainAndAPortNeverLetGoOfIsReported)
 
 TEST_F(WindowsMidiPath, AnUpdateOverADriverThatFinishesHeadersWhenBufferedArrivesWholeAndInOrder)
 {
+    // Messages reach the pedal up to 10 ms late, unevenly; the pause after each data message
+    // keeps its documented length, so that a late one still arrives before the next, as on a
+    // real machine. Shrunk below the lateness, two blocks would reach the pedal at once.
+    auto timing = DriverRig::timing();
+    timing.autoDataPauseMs = midi::Timing().autoDataPauseMs;
     DriverRig rig(
-        settings(DriverRig::pedal(), "\"doneWhenBuffered\": true, \"deliveryJitterMs\": 4"));
+        settings(DriverRig::pedal(), "\"doneWhenBuffered\": true, \"deliveryJitterMs\": 10"),
+        timing);
     ASSERT_TRUE(rig.runToVerdict());
     EXPECT_EQ(rig.exitCode(), 0);
 
