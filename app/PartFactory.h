@@ -2,6 +2,7 @@
 
 #include "controller/Controller.h"
 #include "downloader/Downloader.h"
+#include "midi/JuceMidiPorts.h"
 #include "midi/MidiIf.h"
 #include "midi/MidiPorts.h"
 #include "midi/Timing.h"
@@ -73,11 +74,14 @@ public:
 
     static std::unique_ptr<FirmwareClass> createFirmware();
 
-    /** The controller, or a subclass of it built with the same arguments. */
+    /** The controller, or a subclass of it built with the same arguments; it learns from the
+        computer's MIDI ports whether one of them was left held. */
     template <typename ControllerType = controller::Controller, typename... Args>
     static std::unique_ptr<ControllerType> createController(Args&&... args)
     {
-        return std::make_unique<ControllerType>(std::forward<Args>(args)...);
+        auto controller = std::make_unique<ControllerType>(std::forward<Args>(args)...);
+        controller->setHeldPortCheck(midi::JuceMidiPorts::wasAPortLeftHeld);
+        return controller;
     }
 
     /** The main window (with its panel, which makes the look-and-feel the default). */

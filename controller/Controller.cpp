@@ -56,6 +56,16 @@ void Controller::setDownloader(downloader::DownloaderInterface* downloaderToUse)
     downloader = downloaderToUse;
 }
 
+void Controller::setHeldPortCheck(HeldPortCheck check)
+{
+    heldPortCheck = std::move(check);
+}
+
+bool Controller::isAPortHeld() const
+{
+    return heldPortCheck && heldPortCheck();
+}
+
 bool Controller::admitFlashing()
 {
     const std::lock_guard<std::mutex> guard(flashLock);
@@ -165,6 +175,9 @@ void Controller::onDeviceNotFound(const message::BaseMessage& notFound)
 {
     passOn(view, notFound);
     deliver(view, new message::UpdateButtonDisable());
+    // A port the driver still holds from a probe hides the pedal until it is plugged in again.
+    if (isAPortHeld())
+        deliver(view, new message::TextMessage(replugAdvice));
     if (!interactive && !deviceSeen)
     {
         exitCode = -1;
@@ -204,11 +217,19 @@ void Controller::onUpdateStatus(int status)
         endAutomaticRun();
         break;
     case message::UpdateStatus::failed:
-        deliver(view, new message::TextMessage("Firmware upgrade failed. Please try again by "
-                                               "closing FW Updater and then rerun"));
+    {
+        // The worker has let go of a port that stopped taking messages before it reports
+        // the failure, so a port the driver kept is known by now; a new start alone would
+        // not reach the pedal then.
+        juce::String text("Firmware upgrade failed. Please try again by closing FW Updater "
+                          "and then rerun");
+        if (isAPortHeld())
+            text << ". " << replugAdvice;
+        deliver(view, new message::TextMessage(text));
         exitCode = -1;
         endAutomaticRun();
         break;
+    }
     case message::UpdateStatus::erasing:
         deliver(view, new message::TextMessage("Erasing old FW"));
         break;

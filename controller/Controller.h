@@ -29,6 +29,12 @@ class Controller : public ControllerIF
 {
 public:
     using QuitRequest = std::function<void()>;
+    /** Whether a MIDI port of this process could not be closed: the driver holds it until
+        the pedal is plugged in again, so a new start alone cannot reach the pedal. */
+    using HeldPortCheck = std::function<bool()>;
+
+    /** What the user is told to do when a port is held. */
+    static constexpr const char* replugAdvice = "Please unplug the pedal and plug it in again.";
 
     /** requestQuit is called when the run ends; by default it asks the JUCE application to
         quit. */
@@ -38,6 +44,9 @@ public:
     void setModel(model::ModelInterface* modelToUse);
     void setView(view::ViewInterface* viewToUse);
     void setDownloader(downloader::DownloaderInterface* downloaderToUse);
+    /** Without one, no port is ever taken to be held. When one is, the failure text and a
+        missing pedal come with replugAdvice. */
+    void setHeldPortCheck(HeldPortCheck check);
 
     /** Fixes the mode and posts the start-up requests; nothing is delivered before the
         message loop runs. */
@@ -69,6 +78,7 @@ private:
     void onFirmwareNumber(int source, const juce::String& number);
     void endAutomaticRun();
     void close();
+    bool isAPortHeld() const;
 
     view::ViewInterface* view = nullptr;
     model::ModelInterface* model = nullptr;
@@ -95,6 +105,7 @@ private:
     bool flashTouched = false;
 
     const QuitRequest requestQuit;
+    HeldPortCheck heldPortCheck;
 };
 
 } // namespace controller

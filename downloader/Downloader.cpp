@@ -430,7 +430,7 @@ bool Downloader::sendFinish()
     juce::Array<juce::uint8> unusedReply;
     // The answer is not used; only a Finish the port did not take ends the update.
     return midiLink->sendRequest(request, unusedReply, timing.requestPolls) ||
-           midiLink->lastSendTaken();
+           midiLink->lastSendTaken() || letGoOfLostPort();
 }
 
 bool Downloader::stepProgress()
@@ -443,7 +443,15 @@ bool Downloader::stepProgress()
 bool Downloader::send(const juce::Array<juce::uint8>& package)
 {
     const juce::ScopedLock sl(linkLock);
-    return midiLink->sendSysEx(package);
+    return midiLink->sendSysEx(package) || letGoOfLostPort();
+}
+
+bool Downloader::letGoOfLostPort()
+{
+    // Nothing more goes to a port that lost a message. Closing it now, before the failure is
+    // reported, lets the controller know whether the driver refused to give it back.
+    midiLink->close();
+    return false;
 }
 
 bool Downloader::waitForBlockAck()

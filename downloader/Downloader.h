@@ -24,7 +24,8 @@ namespace downloader
 
     A firmware message (or Finish) the port did not take ends the update at once as failed:
     the pedal is missing part of its image, so nothing more is sent and no restart is waited
-    for, and no message is ever sent again to make up for a lost one. */
+    for, and no message is ever sent again to make up for a lost one. The link is closed
+    before the failure is reported. */
 class Downloader : public DownloaderInterface, public juce::Thread
 {
 public:
@@ -80,8 +81,10 @@ private:
     bool sendFinish();
     bool stepProgress();
 
-    /** False when the port did not take the message. */
+    /** False when the port did not take the message; the link is closed then. */
     bool send(const juce::Array<juce::uint8>& package);
+    /** Closes the link (under linkLock) and returns false. */
+    bool letGoOfLostPort();
     bool waitForBlockAck();
     bool searchOnce();
     bool searchAgain();

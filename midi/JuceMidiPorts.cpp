@@ -43,4 +43,13 @@ std::unique_ptr<MidiOutputPort> JuceMidiPorts::openOutput(const juce::String& id
 #endif
 }
 
+bool JuceMidiPorts::wasAPortLeftHeld()
+{
+#if JUCE_WINDOWS
+    return WinMmOutputPort::wasAPortLeftHeld();
+#else
+    return false;
+#endif
+}
+
 } // namespace midi

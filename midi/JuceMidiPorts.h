@@ -20,6 +20,10 @@ public:
                                              juce::MidiInputCallback* callback) override;
     std::unique_ptr<MidiOutputPort> openOutput(const juce::String& identifier) override;
 
+    /** Whether a port of this process could not be closed and stays held by the driver
+        until the pedal is plugged in again (only WinMM's outputs can be left so). */
+    static bool wasAPortLeftHeld();
+
 private:
     [[maybe_unused]] const Timing timing;
 };

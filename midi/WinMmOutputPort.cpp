@@ -130,8 +130,8 @@ WinMmOutputPort::~WinMmOutputPort()
     if (!closeHandle())
     {
         portLeftHeld = true;
-        juce::Logger::writeToLog("The MIDI driver keeps the pedal's output port open. " +
-                                 juce::String(stillHeldAdvice));
+        juce::Logger::writeToLog("The MIDI driver keeps the pedal's output port open until "
+                                 "the pedal is plugged in again.");
     }
     // Whatever the close answered, a header the driver never let go of may still be written
     // to by a driver that does not keep to its contract; after a failed close the handle, and

@@ -41,8 +41,6 @@ public:
                                                  const Timing& timing);
     ~WinMmOutputPort() override;
 
-    /** What the user is told when a port could not be closed. */
-    static constexpr const char* stillHeldAdvice = "Please unplug the pedal and plug it in again.";
     /** Whether a port of this process could not be closed: the driver still holds it, and
         every later open of it fails until the pedal is plugged in again. Also logged. */
     static bool wasAPortLeftHeld();

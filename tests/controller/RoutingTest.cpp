@@ -55,6 +55,8 @@ struct Step
     std::vector<Expected> sent;
     int exitCode = 0;
     int quits = 0;
+    /** The driver kept a port of this process that could not be closed. */
+    bool portHeld = false;
 };
 
 /** A controller wired to capturing parts, started in the given mode. */
@@ -100,6 +102,7 @@ void run(const std::vector<Step>& steps)
     {
         SCOPED_TRACE(step.name);
         Rig rig(step.interactive);
+        rig.controller.setHeldPortCheck([held = step.portHeld] { return held; });
         for (const auto& earlier : step.before)
             rig.controller.onMessage(*earlier);
         rig.outbox.clear();
@@ -274,6 +277,68 @@ TEST(ControllerRouting, TurnsStatusIntoTextExitCodeAndEnd)
          {},
          new UpdateStatus(2),
          {{To::view, new TextMessage("Erasing old FW")}}},
+    });
+}
+
+TEST(ControllerRouting, TellsTheUserToReplugThePedalWhenTheDriverHoldsAPort)
+{
+    const juce::String failedAndHeld =
+        juce::String(failed) + ". Please unplug the pedal and plug it in again.";
+    constexpr bool held = true;
+    run({
+        {"failure",
+         interactive,
+         {},
+         new UpdateStatus(1),
+         {{To::view, new TextMessage(failedAndHeld)}},
+         -1,
+         0,
+         held},
+        {"automatic failure",
+         automatic,
+         {},
+         new UpdateStatus(1),
+         {{To::view, new TextMessage(failedAndHeld)}, {To::self, new CloseRequest()}},
+         -1,
+         0,
+         held},
+        {"no pedal",
+         interactive,
+         {},
+         new DeviceNotFound(),
+         {same(To::view),
+          {To::view, new UpdateButtonDisable()},
+          {To::view, new TextMessage("Please unplug the pedal and plug it in again.")}},
+         0,
+         0,
+         held},
+        {"no pedal, automatic",
+         automatic,
+         {},
+         new DeviceNotFound(),
+         {same(To::view),
+          {To::view, new UpdateButtonDisable()},
+          {To::view, new TextMessage("Please unplug the pedal and plug it in again.")},
+          {To::self, new CloseRequest()}},
+         -1,
+         0,
+         held},
+        {"success says nothing of it",
+         interactive,
+         {new UpdateStatus(1)},
+         new UpdateStatus(0),
+         {{To::view, new TextMessage(succeeded)}},
+         0,
+         0,
+         held},
+        {"writing says nothing of it",
+         interactive,
+         {},
+         new UpdateStatus(3),
+         {{To::view, new TextMessage("Updating to new FW")}},
+         0,
+         0,
+         held},
     });
 }
 

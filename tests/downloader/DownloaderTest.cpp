@@ -849,7 +849,8 @@ TEST(Downloader, AMessageThePortDoesNotTakeEndsTheUpdateAtOnce)
         EXPECT_EQ(h.log.count("lost"), 1);
         juce::StringArray after;
         after.addArray(events, lost + 1);
-        EXPECT_EQ(after, juce::StringArray({"status 1"}));
+        EXPECT_EQ(after, juce::StringArray({"close", "status 1"}))
+            << "the dead port is let go of before the failure is reported";
 
         juce::StringArray statuses;
         for (const auto& event : events)

@@ -357,7 +357,8 @@ TEST(EndToEnd, EveryFaultEndsWithItsTextExitCodeAndState)
              EXPECT_EQ(rig.pedal().getFlash().size(), 100u);
              EXPECT_FALSE(rig.pedal().isPresent());
              EXPECT_EQ(searchesAfterRestart(rig), 0) << "the lost message ended the update";
-             EXPECT_EQ(rig.observedLink().closes(), 0) << "no restart is waited for";
+             EXPECT_EQ(rig.observedLink().closes(), 1)
+                 << "the dead port is let go of once, and no restart is waited for";
          }},
         {"acknowledged, every answer comes",
          false,
@@ -470,6 +471,6 @@ TEST(EndToEnd, AFirmwareMessageLostOnTheWayEndsAnAutomaticRunAtOnce)
         EXPECT_EQ(distinctTexts(rig), expectedTexts(true, {erasing, writing, failed}));
         EXPECT_EQ(rig.pedal().getFlash().size(), (size_t)c.blocksBeforeLoss);
         EXPECT_EQ(rig.observedLink().searches(), 1) << "looked for the pedal again";
-        EXPECT_EQ(rig.observedLink().closes(), 0);
+        EXPECT_EQ(rig.observedLink().closes(), 1) << "the dead port is let go of once";
     }
 }

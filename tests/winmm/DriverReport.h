@@ -57,6 +57,8 @@ struct DriverReport
     int resets = 0;
     /** Writes the driver would have made to headers the program had already freed. */
     int freedHeaderWrites = 0;
+    /** Messages offered for a device that was gone (each refused with MMSYSERR_NODRIVER). */
+    int sendsToGoneDevice = 0;
 
     static DriverReport fromJson(const juce::String& json);
 };

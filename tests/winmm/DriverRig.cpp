@@ -67,6 +67,11 @@ void DriverRig::start()
 bool DriverRig::runToVerdict()
 {
     start();
+    return waitForVerdict();
+}
+
+bool DriverRig::waitForVerdict()
+{
     return testsupport::pumpUntil([this] { return quits > 0 && !downloader->isThreadRunning(); },
                                   verdictTimeoutMs);
 }

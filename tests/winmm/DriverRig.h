@@ -39,6 +39,8 @@ public:
     /** Starts the run and waits for its verdict: the quit, with the worker's thread ended.
         False when none came. */
     bool runToVerdict();
+    /** Waits for the verdict of a run already started. */
+    bool waitForVerdict();
     int exitCode() const { return controller->getExitCode(); }
     juce::StringArray texts() const;
     struct Closing

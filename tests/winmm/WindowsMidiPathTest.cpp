@@ -226,10 +226,12 @@ TEST_F(WindowsMidiPath, AnOutputWhoseIdentifierIsGoneOpensNothing)
     EXPECT_NE(juce::MidiOutput::openDevice(pedalOutput), nullptr);
 }
 
-TEST_F(WindowsMidiPath, APedalVanishingMidTransferEndsInFailureWithoutHanging)
+TEST_F(WindowsMidiPath, APedalVanishingMidTransferEndsInFailureWithinMomentsOfTheLostMessage)
 {
-    // The pedal does not come back: a few searches show it as well as the thirty.
+    // Waiting for a restart would take longer than this before the first search: an end
+    // sooner shows the lost message ended the update by itself.
     auto timing = DriverRig::timing();
+    timing.reconnectPauseMs = 5000;
     timing.reconnectAttempts = 3;
 
     for (const auto* vanishedSend : {"neverDone", "doneWithError"})
@@ -239,13 +241,27 @@ TEST_F(WindowsMidiPath, APedalVanishingMidTransferEndsInFailureWithoutHanging)
                                "\"doneDelayMs\": 20, \"vanishedSend\": \"" +
                                    juce::String(vanishedSend) + "\""),
                       timing);
-        ASSERT_TRUE(rig.runToVerdict());
+        rig.start();
+        ASSERT_TRUE(testsupport::pumpUntil(
+            []
+            {
+                const auto pedals = StandInDriver::report().pedals;
+                return !pedals.empty() && !pedals[0].present;
+            },
+            60000));
+        const double vanishedAt = juce::Time::getMillisecondCounterHiRes();
+        ASSERT_TRUE(rig.waitForVerdict());
+        EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - vanishedAt, timing.reconnectPauseMs);
         EXPECT_EQ(rig.exitCode(), -1);
         EXPECT_FALSE(rig.texts().contains(successText));
 
         const auto report = StandInDriver::report();
         EXPECT_FALSE(report.pedals.at(0).present);
         EXPECT_EQ(report.pedals.at(0).flash.size(), 100u);
+        // The lost message is either refused at once or taken and never delivered, as the
+        // device goes; nothing is offered after it.
+        EXPECT_LE(report.sendsToGoneDevice, 1) << "messages after the lost one";
+        EXPECT_EQ(report.freedHeaderWrites, 0);
         expectNothingButProbesElsewhere(report);
     }
 }
@@ -749,6 +765,27 @@ TEST_F(WindowsMidiPath, ABusyCloseIsTriedAgainAndAPortNeverLetGoOfIsReported)
         EXPECT_EQ(openPedalOutput(ports) != nullptr, row.closed);
         StandInDriver::configure("{}");
     }
+}
+
+TEST_F(WindowsMidiPath, AnUpdateEndedOnAPortTheDriverNeverLetsGoTellsTheUserToReplugThePedal)
+{
+    // The driver stops finishing messages part-way through the image, and never lets the
+    // port go again.
+    DriverRig rig(
+        settings(DriverRig::pedal(), "\"stallAtLongMessage\": 40, \"closeBusyTries\": -1"));
+    ASSERT_TRUE(rig.runToVerdict());
+    EXPECT_EQ(rig.exitCode(), -1);
+    EXPECT_TRUE(rig.texts().contains(
+        "Firmware upgrade failed. Please try again by closing FW Updater and then rerun. "
+        "Please unplug the pedal and plug it in again."))
+        << rig.texts().joinIntoString(" | ");
+    EXPECT_TRUE(midi::WinMmOutputPort::wasAPortLeftHeld());
+
+    const auto report = StandInDriver::report();
+    EXPECT_EQ(report.resets, 1);
+    EXPECT_EQ(report.openHandles, 1) << "the pedal's output, held by the driver";
+    EXPECT_LT(report.pedals.at(0).flash.size(), 40u);
+    EXPECT_EQ(report.freedHeaderWrites, 0);
 }
 
 TEST_F(WindowsMidiPath, AnUpdateOverADriverThatFinishesHeadersWhenBufferedArrivesWholeAndInOrder)

@@ -531,6 +531,7 @@ juce::String Driver::report()
     root->setProperty("refusedOpens", refusedOpens.load());
     root->setProperty("resets", OutputHandle::getResetCount());
     root->setProperty("freedHeaderWrites", OutputHandle::getFreedHeaderWrites());
+    root->setProperty("sendsToGoneDevice", OutputHandle::getSendsToGoneDevice());
     return juce::JSON::toString(juce::var(root));
 }
 

@@ -17,6 +17,7 @@ constexpr juce::uint8 allNotesOff = 123;
 
 std::atomic<int> resetCount{0};
 std::atomic<int> freedHeaderWrites{0};
+std::atomic<int> sendsToGoneDevice{0};
 
 bool validHeader(const MIDIHDR* header, UINT size)
 {
@@ -71,15 +72,29 @@ int OutputHandle::getFreedHeaderWrites()
     return freedHeaderWrites;
 }
 
+int OutputHandle::getSendsToGoneDevice()
+{
+    return sendsToGoneDevice;
+}
+
+bool OutputHandle::refusedAsGone()
+{
+    if (presence())
+        return false;
+    ++sendsToGoneDevice;
+    return true;
+}
+
 void OutputHandle::clearCounts()
 {
     resetCount = 0;
     freedHeaderWrites = 0;
+    sendsToGoneDevice = 0;
 }
 
 MMRESULT OutputHandle::prepare(MIDIHDR* header, UINT size)
 {
-    if (!presence())
+    if (refusedAsGone())
         return MMSYSERR_NODRIVER;
     if (!validHeader(header, size))
         return MMSYSERR_INVALPARAM;
@@ -107,7 +122,7 @@ MMRESULT OutputHandle::unprepare(MIDIHDR* header, UINT size)
 
 MMRESULT OutputHandle::sendLong(MIDIHDR* header, UINT size)
 {
-    if (!presence())
+    if (refusedAsGone())
         return MMSYSERR_NODRIVER;
     if (!validHeader(header, size) || header->dwBufferLength == 0)
         return MMSYSERR_INVALPARAM;
@@ -126,7 +141,7 @@ MMRESULT OutputHandle::sendLong(MIDIHDR* header, UINT size)
 
 MMRESULT OutputHandle::sendShort(DWORD message)
 {
-    if (!presence())
+    if (refusedAsGone())
         return MMSYSERR_NODRIVER;
     const auto status = (juce::uint8)(message & 0xFF);
     if (status < 0x80)

@@ -52,10 +52,12 @@ public:
     /** MIDIERR_STILLPLAYING while headers are queued on a present device. */
     MMRESULT close();
 
-    /** Resets, and writes to headers the program had freed, on every handle since the last
-        clearCounts(). */
+    /** Resets, writes to headers the program had freed, and messages (a header's prepare,
+        a long or a short message) offered for a device that was gone, on every handle since
+        the last clearCounts(). */
     static int getResetCount();
     static int getFreedHeaderWrites();
+    static int getSendsToGoneDevice();
     static void clearCounts();
 
 private:
@@ -65,6 +67,8 @@ private:
         DWORD length = 0;
     };
 
+    /** MMSYSERR_NODRIVER is due: the device is gone (counted). */
+    bool refusedAsGone();
     void runSender();
     void runDeliverer();
     void stallUntilReset(std::unique_lock<std::mutex>& guard, const juce::MidiMessage& message);
