@@ -11,6 +11,12 @@
 # firmware/ImageIdentity.h).
 set(PIVLEN_FIRMWARE_IMAGE "" CACHE FILEPATH
     "The maker's firmware image (.syx); empty for the stand-in image (a demonstration build)")
+set(PIVLEN_FIRMWARE_VERSION "" CACHE STRING
+    "The firmware's version text (required with PIVLEN_FIRMWARE_IMAGE), e.g. 1.0.05")
+set(PIVLEN_FIRMWARE_BUILD_NUMBER "" CACHE STRING
+    "The build number the pedal reports once updated (required with PIVLEN_FIRMWARE_IMAGE)")
+
+include(${CMAKE_CURRENT_LIST_DIR}/FirmwareIdentity.cmake)
 
 # The stand-in's placeholder: a manufacturer ID from the range no maker is given.
 set(PIVLEN_STAND_IN_MANUFACTURER_ID 00 7F 7D)
@@ -43,6 +49,10 @@ else()
     set(PIVLEN_DEMONSTRATION ON)
     message(STATUS "Firmware image: the stand-in (a demonstration build: it cannot update a real pedal)")
 endif()
+
+pivlen_choose_firmware_identity("${PIVLEN_FIRMWARE_IMAGE}")
+message(STATUS "Firmware identity: version ${PIVLEN_FIRMWARE_VERSION_TEXT}, build number "
+    "${PIVLEN_FIRMWARE_BUILD_NUMBER_VALUE}")
 
 list(TRANSFORM manufacturer_id PREPEND "0x")
 list(JOIN manufacturer_id ", " PIVLEN_MANUFACTURER_ID_BYTES)

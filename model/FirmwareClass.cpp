@@ -1,9 +1,11 @@
 #include "model/FirmwareClass.h"
 
 #include "firmware/EmbeddedImage.h"
+#include "firmware/ImageIdentity.h"
 
 FirmwareClass::FirmwareClass()
-    : FirmwareBaseClass(juce::String(L"Pivlen"), juce::String(L"1.0.04"), 0x1001044C)
+    : FirmwareBaseClass(juce::String(L"Pivlen"), juce::String(firmware::identity::version),
+                        firmware::identity::buildNumber)
 {
     imageData = firmware::embeddedImage;
     imageSize = firmware::embeddedImageSize;

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Makes the Windows packages of the updater from the windows build (the release executable
 # that the Windows tests ran on), with Debian's tools, into build/windows/packages/:
-#   PivlenFirmwareUpdater-<version>[-demonstration]-windows-x64.zip        portable zip
-#   PivlenFirmwareUpdater-<version>[-demonstration]-windows-x64-setup.exe  installer (NSIS)
-# A build of the stand-in firmware image is a demonstration and says so in both names.
+#   PivlenFirmwareUpdater-<version>-firmware-<firmware>[-demonstration]-windows-x64.zip  zip
+#   PivlenFirmwareUpdater-<version>-firmware-<firmware>[-demonstration]-windows-x64-setup.exe
+# (<firmware>: the firmware's version text, with any character but letters, digits, '.', '-'
+# and '_' turned into '_'). A build of the stand-in firmware image is a demonstration and says
+# so in both names.
 #
 # Signing: when PIVLEN_SIGNING_CERTIFICATE names a PKCS#12 file (.pfx) and
 # PIVLEN_SIGNING_PASSWORD holds its password, the executable and the installer are signed
@@ -17,14 +19,14 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-build=$repo/build/windows
+build=${PIVLEN_WINDOWS_BUILD:-$repo/build/windows}
 out=${PIVLEN_PACKAGE_DIR:-$build/packages}
 
 if [ ! -f "$build/package-info.sh" ]; then
     echo "package-windows: no windows build: cmake --preset windows && cmake --build --preset windows" >&2
     exit 1
 fi
-# product_name company_name copyright version edition program
+# product_name company_name copyright version edition firmware_version firmware_build program
 # shellcheck source=/dev/null
 . "$build/package-info.sh"
 if [ ! -f "$program" ]; then
@@ -41,7 +43,8 @@ if [ "$edition" = demonstration ]; then
     readme_note="DEMONSTRATION BUILD: it carries the project's stand-in firmware image and
 cannot update a real pedal (no pedal answers it). Use a release build."
 fi
-base="PivlenFirmwareUpdater-$version$edition_tag-windows-x64"
+firmware_tag=$(printf '%s' "$firmware_version" | tr -c 'A-Za-z0-9._-' '_')
+base="PivlenFirmwareUpdater-$version-firmware-$firmware_tag$edition_tag-windows-x64"
 exe_name="$product_name.exe"
 icon=$(dirname "$program")/../JuceLibraryCode/icon.ico
 
@@ -70,6 +73,8 @@ crlf() {
 readme() {
     local text
     text=$(sed -e "s/@VERSION@/$version/" "$repo/packaging/windows/READ-ME.txt")
+    text=${text//@FIRMWARE_VERSION@/"$firmware_version"}
+    text=${text//@FIRMWARE_BUILD@/"$firmware_build"}
     if [ -n "$readme_note" ]; then
         text=${text//@EDITION_NOTE@/$readme_note}
     else

@@ -6,8 +6,13 @@
 # packages from the same build (scripts/package-windows.sh), proves the signing step and
 # installs, runs and uninstalls the installer under Wine. Prints the time of each step.
 # Usage: scripts/test-windows.sh [more ctest arguments, e.g. -L view]
+# PIVLEN_WINDOWS_PRESET names another preset of the windows kind (scripts/release.sh uses
+# windows-maker); its build folder is build/<preset>.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+preset=${PIVLEN_WINDOWS_PRESET:-windows}
+export PIVLEN_WINDOWS_BUILD="$PWD/build/$preset"
 
 export CCACHE_BASEDIR="$PWD"
 
@@ -57,15 +62,16 @@ run_tests() {
     local exclude
     exclude=$(excluded_tests)
     timed "tests" with_one_wine_server \
-        ctest --preset windows ${exclude:+--exclude-regex "$exclude"} "$@"
+        ctest --preset "$preset" ${exclude:+--exclude-regex "$exclude"} "$@"
     timed "install check" scripts/windows/install-check.sh \
-        build/windows/packages/PivlenFirmwareUpdater-*-setup.exe
+        "$PIVLEN_WINDOWS_BUILD"/packages/PivlenFirmwareUpdater-*-setup.exe
 }
 
 check_and_package() {
     # shellcheck source=/dev/null
-    . build/windows/package-info.sh
-    scripts/windows/check-resources.sh "$program" "$version"
+    . "$PIVLEN_WINDOWS_BUILD/package-info.sh"
+    scripts/windows/check-resources.sh "$program" "$version" \
+        "$firmware_version (build $firmware_build)"
     scripts/package-windows.sh
     scripts/windows/signing-check.sh
 }
@@ -80,7 +86,7 @@ if [ "${1:-}" = "--tests-on-display" ]; then
 fi
 
 timed "setup" scripts/setup-windows.sh
-timed "configure" quietly cmake --preset windows
-timed "build" cmake --build --preset windows
+timed "configure" quietly cmake --preset "$preset"
+timed "build" cmake --build --preset "$preset"
 timed "resources and packages" check_and_package
 run_display "$0" --tests-on-display "$@"

@@ -39,5 +39,7 @@ company_name='${PIVLEN_COMPANY_NAME}'
 copyright='${PIVLEN_COPYRIGHT}'
 version='${PROJECT_VERSION}'
 edition='${PIVLEN_EDITION}'
+firmware_version='${PIVLEN_FIRMWARE_VERSION_TEXT}'
+firmware_build='${PIVLEN_FIRMWARE_BUILD_NUMBER_VALUE}'
 program='$<TARGET_FILE:PivlenUpdater>'
 ")

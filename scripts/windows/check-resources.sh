@@ -2,11 +2,12 @@
 # Reads the resources back out of the built Windows executable (Debian's icoutils wrestool)
 # and fails when one is missing: the icon, the application manifest with what it must say,
 # and the version resource with every field a Windows user sees. Prints what it found.
-# Usage: scripts/windows/check-resources.sh program.exe [expected version]
+# Usage: scripts/windows/check-resources.sh program.exe [expected version [expected firmware]]
 set -euo pipefail
 
 program=$1
 expected_version=${2:-}
+expected_firmware=${3:-}
 fault=0
 
 missing() {
@@ -46,8 +47,8 @@ strings=$(wrestool -x --raw --type=16 "$program" | iconv -f UTF-16LE -t UTF-8 2>
 value_of() {
     awk -v key="$1" 'found { print; exit } $0 == key { found = 1 }' <<<"$strings"
 }
-for key in CompanyName FileDescription FileVersion LegalCopyright OriginalFilename \
-    ProductName ProductVersion; do
+for key in CompanyName FileDescription FileVersion FirmwareVersion LegalCopyright \
+    OriginalFilename ProductName ProductVersion; do
     value=$(value_of "$key")
     if [ -z "$value" ]; then
         missing "the version resource has no $key"
@@ -57,6 +58,9 @@ for key in CompanyName FileDescription FileVersion LegalCopyright OriginalFilena
 done
 if [ -n "$expected_version" ] && [ "$(value_of FileVersion)" != "$expected_version" ]; then
     missing "FileVersion is not $expected_version"
+fi
+if [ -n "$expected_firmware" ] && [ "$(value_of FirmwareVersion)" != "$expected_firmware" ]; then
+    missing "FirmwareVersion is not $expected_firmware"
 fi
 if grep -qi yourcompany <<<"$strings"; then
     missing "the version resource still names JUCE's default company"

@@ -74,6 +74,8 @@ protected:
     PedalTest()
     {
         settings.midiId = pedalId;
+        // The number of the documented reply bytes below, whatever image this build embeds.
+        settings.newNumber = 268502092;
         settings.times.eraseMs = 60;
         settings.times.blockWriteMs = 4;
         settings.times.restartMs = 30;
@@ -307,7 +309,7 @@ TEST_F(PedalTest, TakesTheEmbeddedImage)
 
     sendUpdate(update, 2 * settings.times.eraseMs, settings.times.blockWriteMs + 1);
     ASSERT_TRUE(backFromRestart());
-    EXPECT_EQ(pedal->getInstalledNumber(), 268502092);
+    EXPECT_EQ(pedal->getInstalledNumber(), firmware.getSvnNumber());
     EXPECT_FALSE(pedal->isBootMode());
 
     const auto flash = pedal->getFlash();

@@ -33,7 +33,7 @@ const juce::String erasing = "Erasing old FW";
 const juce::String writing = "Updating to new FW";
 const juce::String& succeeded = UpdateRig::successText;
 const juce::String& failed = UpdateRig::failureText;
-const juce::int32 imageNumber = 268502092;
+const juce::int32 imageNumber = FirmwareClass().getSvnNumber();
 const juce::int32 oldNumber = UpdateRig::healthyPedal().installedNumber;
 // Far beyond what the rig's shortened erase and transfer take.
 constexpr int transferTimeoutMs = 120000;

@@ -1,5 +1,7 @@
 #include "model/Model.h"
+
 #include "controller/ControllerIF.h"
+#include "firmware/ImageIdentity.h"
 #include "message/CloseRequest.h"
 #include "message/DeviceFound.h"
 #include "message/DeviceNotFound.h"
@@ -147,8 +149,8 @@ TEST_F(ModelOverEmbeddedImage, DescribesTheProduct)
     waitForAnswers(1);
     const auto* info = controller.last<ProductInfoResponse>();
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->text,
-              "This software updater will update your Pivlen firmware to version 1.0.04");
+    EXPECT_EQ(info->text, "This software updater will update your Pivlen firmware to version " +
+                              juce::String(firmware::identity::version));
 }
 
 TEST_F(ModelOverEmbeddedImage, GivesTheSameHelpTextEveryTime)
@@ -215,8 +217,10 @@ TEST_F(ModelOverEmbeddedImage, IgnoresWhatItDoesNotHandleAndKeepsItsCursor)
 TEST(ModelFirmwareNumber, ReportsTheBuildNumberOrTheVersionText)
 {
     const FirmwareClass firmware;
+    const juce::String buildNumber(firmware::identity::buildNumber);
     for (const auto& [useSvnNumber, expected] :
-         {std::pair{true, "268502092"}, std::pair{false, "1.0.04"}})
+         {std::pair{true, buildNumber},
+          std::pair{false, juce::String(firmware::identity::version)}})
     {
         SCOPED_TRACE(expected);
         testsupport::Recorder<controller::ControllerIF> controller;
@@ -226,7 +230,7 @@ TEST(ModelFirmwareNumber, ReportsTheBuildNumberOrTheVersionText)
         const auto* number = controller.last<SVNUpdate>();
         ASSERT_NE(number, nullptr);
         EXPECT_EQ(*number, SVNUpdate(3, expected));
-        EXPECT_EQ(model.getSvnNumberText(), "268502092");
+        EXPECT_EQ(model.getSvnNumberText(), buildNumber);
     }
 }
 
