@@ -129,8 +129,13 @@ if signing_requested; then
 fi
 check_contents "$staging"
 
+# Every file packed carries one time, the commit's (or SOURCE_DATE_EPOCH), and the zip lists
+# them in one order in UTC: the same commit packs into the same bytes.
+stamp=${SOURCE_DATE_EPOCH:-$(git -C "$repo" log -1 --format=%ct 2>/dev/null || date +%s)}
+touch -h -d "@$stamp" "$staging" "$staging"/*
+
 # Portable zip: one folder named after the package.
-(cd "$out" && zip -q -X -r "$base.zip" "$base")
+(cd "$out" && find "$base" | LC_ALL=C sort | TZ=UTC zip -q -X -@ "$base.zip")
 
 # Installer.
 version4=$(printf '%s.0.0.0' "$version" | cut -d. -f1-4)

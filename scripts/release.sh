@@ -36,6 +36,9 @@ export PIVLEN_RELEASE_IMAGE=$image
 export PIVLEN_RELEASE_VERSION=$2
 export PIVLEN_RELEASE_BUILD_NUMBER=$3
 export PIVLEN_WINDOWS_PRESET=windows-maker
+# The compiler's dates and the packed files' times are the commit's: reproducible.
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+export SOURCE_DATE_EPOCH
 scripts/test-windows.sh
 
 packages=build/windows-maker/packages
