@@ -57,12 +57,8 @@ signing_requested() {
 }
 
 sign() {
-    local file=$1 signed=$1.signed
-    osslsigncode sign -pkcs12 "$PIVLEN_SIGNING_CERTIFICATE" \
-        -readpass <(printf '%s' "$PIVLEN_SIGNING_PASSWORD") \
-        -n "$product_name" -h sha256 -in "$file" -out "$signed" >/dev/null
-    mv "$signed" "$file"
-    echo "package-windows: signed $(basename "$file")"
+    "$repo/scripts/windows/sign-file.sh" "$1" "$product_name"
+    echo "package-windows: signed $(basename "$1")"
 }
 
 # Windows' Notepad wants CRLF line ends.
@@ -140,7 +136,12 @@ touch -h -d "@$stamp" "$staging" "$staging"/*
 # Installer.
 version4=$(printf '%s.0.0.0' "$version" | cut -d. -f1-4)
 setup=$out/$base-setup.exe
-makensis -V2 -NOCD \
+# makensis has the uninstaller it writes into the installer signed as well.
+uninstaller_signing=()
+if signing_requested; then
+    uninstaller_signing=("-DSIGN_FILE=$repo/scripts/windows/sign-file.sh")
+fi
+makensis -V2 -NOCD "${uninstaller_signing[@]}" \
     "-DPRODUCT=$product_name" "-DCOMPANY=$company_name" "-DCOPYRIGHT=$copyright" \
     "-DVERSION=$version" "-DVERSION4=$version4" "-DEDITION_NOTE=$edition_note" \
     "-DPROGRAM=$staging/$exe_name" "-DLICENSE=$staging/LICENSE.txt" \

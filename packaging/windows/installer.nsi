@@ -2,6 +2,7 @@
 ; with Debian's makensis, which defines:
 ;   PRODUCT COMPANY COPYRIGHT VERSION VERSION4 EDITION_NOTE
 ;   PROGRAM (the executable) LICENSE README ICON (files to take in) OUTFILE
+; and, when the packages are signed, SIGN_FILE (the script that signs the uninstaller).
 ; Per-user: it installs into the user's own programs folder and writes only the user's part
 ; of the registry, so it asks for no administrator rights.
 ; A 64-bit installer for the 64-bit program (it also runs where no 32-bit layer is installed,
@@ -11,6 +12,10 @@ RequestExecutionLevel user
 SetCompressor /SOLID lzma
 
 !include MUI2.nsh
+
+!ifdef SIGN_FILE
+    !uninstfinalize '"${SIGN_FILE}" "%1" "${PRODUCT}" uninstaller'
+!endif
 
 !define EXE "${PRODUCT}.exe"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\PivlenFirmwareUpdater"

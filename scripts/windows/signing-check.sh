@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Proves the packaging script's signing step: makes a throwaway self-signed code-signing
 # certificate with a random password, packages with it into a scratch folder and checks the
-# signatures of the packaged executable and the installer with osslsigncode verify. The key,
+# signatures of the packaged executable, the installer and the uninstaller the installer
+# carries with osslsigncode verify. The key,
 # the certificate and the password live only in a private temporary folder and are never
 # printed. (There is no time-stamp server here, so the signatures carry no time stamp.)
 # Usage: scripts/windows/signing-check.sh   (after the windows build)
@@ -20,10 +21,15 @@ openssl pkcs12 -export -inkey "$scratch/key.pem" -in "$scratch/cert.pem" \
     -out "$scratch/cert.pfx" -passout "fd:3" 3<<<"$password"
 
 PIVLEN_SIGNING_CERTIFICATE=$scratch/cert.pfx PIVLEN_SIGNING_PASSWORD=$password \
+    PIVLEN_SIGNED_UNINSTALLER_COPY=$scratch/uninstall.exe \
     PIVLEN_PACKAGE_DIR=$scratch/packages "$repo/scripts/package-windows.sh" >/dev/null
+if [ ! -f "$scratch/uninstall.exe" ]; then
+    echo "signing-check: the uninstaller inside the installer was not signed" >&2
+    exit 1
+fi
 
 unzip -q "$scratch"/packages/*.zip -d "$scratch/unzipped"
-for file in "$scratch"/unzipped/*/*.exe "$scratch"/packages/*-setup.exe; do
+for file in "$scratch"/unzipped/*/*.exe "$scratch"/packages/*-setup.exe "$scratch/uninstall.exe"; do
     if ! result=$(osslsigncode verify -CAfile "$scratch/cert.pem" -in "$file" 2>&1); then
         echo "$result" >&2
         echo "signing-check: $(basename "$file") carries no valid signature" >&2
