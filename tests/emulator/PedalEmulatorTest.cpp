@@ -1,5 +1,6 @@
 #include "../midi/PrintBytes.h"
 
+#include "firmware/ImageIdentity.h"
 #include "midi/Midi.h"
 #include "midi/SysExProtocol.h"
 #include "model/FirmwareClass.h"
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -200,19 +202,28 @@ private:
     std::vector<Bytes> arrived;
 };
 
-// The documented frame for manufacturer 00 7F 7D and pedal id 0x1234.
-const Bytes rawProbe{0xF0, 0x00, 0x7F, 0x7D, 0x12, 0x34, 0x00, 0xF7};
-const Bytes rawProbeReply{0xF0, 0x00, 0x7F, 0x7D, 0x12, 0x34, 0x01, 0xF7};
-const Bytes rawReadNumber{0xF0, 0x00, 0x7F, 0x7D, 0x12, 0x34, 0x03, 0xF7};
+// The documented frame for pedal id 0x1234, written out byte by byte around the maker's
+// manufacturer ID (this build's: the literal ID is checked in SysExProtocolTest).
+Bytes rawFrame(std::initializer_list<juce::uint8> commandAndData)
+{
+    const auto& id = firmware::identity::manufacturerId;
+    Bytes frame{0xF0, id[0], id[1], id[2], 0x12, 0x34};
+    for (const auto byte : commandAndData)
+        frame.add(byte);
+    frame.add(0xF7);
+    return frame;
+}
+
+const Bytes rawProbe = rawFrame({0x00});
+const Bytes rawProbeReply = rawFrame({0x01});
+const Bytes rawReadNumber = rawFrame({0x03});
 // Its own status message: command 0x20 and three bytes.
-const Bytes rawChatter{0xF0, 0x00, 0x7F, 0x7D, 0x12, 0x34, 0x20, 0x00, 0x11, 0x22, 0xF7};
+const Bytes rawChatter = rawFrame({0x20, 0x00, 0x11, 0x22});
 // Number replies (command 0x04): 0x01020304 and 268502092 (0x1001044C), least significant
 // byte first, packed.
 constexpr juce::int32 oldNumber = 0x01020304;
-const Bytes rawOldNumberReply{0xF0, 0x00, 0x7F, 0x7D, 0x12, 0x34, 0x04,
-                              0x00, 0x04, 0x03, 0x02, 0x01, 0xF7};
-const Bytes rawNewNumberReply{0xF0, 0x00, 0x7F, 0x7D, 0x12, 0x34, 0x04,
-                              0x00, 0x4C, 0x04, 0x01, 0x10, 0xF7};
+const Bytes rawOldNumberReply = rawFrame({0x04, 0x00, 0x04, 0x03, 0x02, 0x01});
+const Bytes rawNewNumberReply = rawFrame({0x04, 0x00, 0x4C, 0x04, 0x01, 0x10});
 
 } // namespace
 
