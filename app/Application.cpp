@@ -13,12 +13,7 @@ Application::~Application()
 
 void Application::deleteParts()
 {
-    downloader.reset();
-    midi.reset();
-    model.reset();
-    mainUI.reset();
-    firmware.reset();
-    controller.reset();
+    parts.reset();
 }
 
 std::unique_ptr<midi::MidiPorts> Application::createMidiPorts()
@@ -38,7 +33,9 @@ bool Application::isAutomaticMode(const juce::String& commandLineParameters)
 
 const juce::String Application::getApplicationName()
 {
-    return "Brelvane by Zeltrix";
+    // The framework also names the single-instance lock after it: a second start finds the
+    // first by this name.
+    return applicationName;
 }
 
 const juce::String Application::getApplicationVersion()
@@ -54,32 +51,21 @@ bool Application::moreThanOneInstanceAllowed()
 void Application::initialise(const juce::String& commandLineParameters)
 {
     const app::PartFactory factory(isAutomaticMode(commandLineParameters)
-                                       ? app::PartFactory::Mode::automatic
-                                       : app::PartFactory::Mode::interactive,
+                                       ? controller::RunMode::automatic
+                                       : controller::RunMode::interactive,
                                    getTiming());
-    createParts(factory);
-    factory.start(*controller);
+    parts = std::make_unique<app::Parts<>>(factory, createMidiPorts());
+    factory.start(*parts->controller);
 
     // The whole run happens in here; the loop returns once a quit has been requested, and the
     // framework then goes straight to shutdown.
     juce::MessageManager::getInstance()->runDispatchLoop();
 }
 
-void Application::createParts(const app::PartFactory& factory)
-{
-    firmware = app::PartFactory::createFirmware();
-    controller = app::PartFactory::createController();
-    mainUI = app::PartFactory::createMainWindow(controller.get());
-    model = factory.createModel(controller.get(), firmware.get());
-    midi = factory.createLink(createMidiPorts());
-    downloader = factory.createWorker(controller.get(), midi.get());
-    app::PartFactory::attach(*controller, model.get(), mainUI.get(), downloader.get());
-}
-
 void Application::shutdown()
 {
     juce::Thread::sleep(getTiming().shutdownPauseMs);
-    setApplicationReturnValue(controller != nullptr ? controller->getExitCode() : -1);
+    setApplicationReturnValue(parts != nullptr ? parts->controller->getExitCode() : -1);
 }
 
 void Application::anotherInstanceStarted(const juce::String&) {}

@@ -1,14 +1,9 @@
 #pragma once
 
-#include "app/PartFactory.h"
-#include "controller/Controller.h"
-#include "downloader/Downloader.h"
-#include "midi/MidiIf.h"
+#include "app/Parts.h"
+#include "controller/RunMode.h"
 #include "midi/MidiPorts.h"
 #include "midi/Timing.h"
-#include "model/FirmwareClass.h"
-#include "model/Model.h"
-#include "view/MainUI.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -46,20 +41,10 @@ protected:
     /** The timing of the link, the worker and the shut-down: the pedal's documented values. */
     virtual midi::Timing getTiming() const;
 
-    /** Deletes the parts in the reverse of their declaration order (the worker first, its
-        thread stopped, the controller last). The destructor calls it; an edition that owns
-        something the parts use calls it before that goes. */
+    /** Deletes the parts in their order (app::Parts). The destructor calls it; an edition
+        that owns something the parts use calls it before that goes. */
     void deleteParts();
 
 private:
-    void createParts(const app::PartFactory& factory);
-
-    // The parts, declared in this order so that they are deleted in reverse: whatever holds
-    // a pointer to a part is deleted before it.
-    std::unique_ptr<controller::Controller> controller;
-    std::unique_ptr<FirmwareClass> firmware;
-    std::unique_ptr<view::MainUI> mainUI;
-    std::unique_ptr<model::Model> model;
-    std::unique_ptr<midi::MidiIf> midi;
-    std::unique_ptr<downloader::Downloader> downloader;
+    std::unique_ptr<app::Parts<>> parts;
 };

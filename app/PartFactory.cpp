@@ -5,15 +5,15 @@
 namespace app
 {
 
-PartFactory::Wiring PartFactory::Wiring::of(Mode mode)
+PartFactory::Wiring PartFactory::Wiring::of(controller::RunMode mode)
 {
     Wiring wiring;
-    wiring.interactive = mode == Mode::interactive;
-    wiring.autoUpdate = mode == Mode::automatic;
+    wiring.mode = mode;
+    wiring.autoUpdate = mode == controller::RunMode::automatic;
     return wiring;
 }
 
-PartFactory::PartFactory(Mode mode, midi::Timing timingToUse)
+PartFactory::PartFactory(controller::RunMode mode, midi::Timing timingToUse)
     : PartFactory(Wiring::of(mode), timingToUse)
 {
 }
@@ -27,11 +27,6 @@ PartFactory::PartFactory(Wiring wiringToUse, midi::Timing timingToUse)
 std::unique_ptr<FirmwareClass> PartFactory::createFirmware()
 {
     return std::make_unique<FirmwareClass>();
-}
-
-std::unique_ptr<view::MainUI> PartFactory::createMainWindow(controller::ControllerIF* controller)
-{
-    return std::make_unique<view::MainUI>(controller);
 }
 
 std::unique_ptr<model::Model> PartFactory::createModel(controller::ControllerIF* controller,
@@ -55,7 +50,7 @@ void PartFactory::attach(controller::Controller& controller, model::ModelInterfa
 
 void PartFactory::start(controller::Controller& controller) const
 {
-    controller.start(wiring.interactive);
+    controller.start(wiring.mode);
 }
 
 } // namespace app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/Controller.h"
+#include "controller/RunMode.h"
 #include "downloader/Downloader.h"
 #include "midi/JuceMidiPorts.h"
 #include "midi/MidiIf.h"
@@ -8,7 +9,6 @@
 #include "midi/Timing.h"
 #include "model/FirmwareClass.h"
 #include "model/Model.h"
-#include "view/MainUI.h"
 #include "view/ViewInterface.h"
 
 #include <memory>
@@ -17,29 +17,18 @@
 namespace app
 {
 
-/** Builds the application's parts with the flags the application gives them, and wires them
-    together. The application builds its parts here, and so do the test rigs and the update
-    benchmark, so that they run the application's own wiring rather than a copy of it.
-
-    It builds each part on its own: the owner keeps the parts and deletes them in the reverse
-    of the order it built them in (see Application). Message thread only. */
+/** Builds the application's parts with the flags of a mode, and wires them together. The
+    parts are built, kept and deleted in their order by app::Parts, which the application, the
+    test rigs and the update benchmark all use, so that they run the application's own wiring
+    rather than a copy of it. Message thread only. */
 class PartFactory
 {
 public:
-    enum class Mode
-    {
-        /** The user presses the update button; the window stays open at the end. */
-        interactive,
-        /** "--autoupdate": the update starts once the pedal is found in boot mode, and the
-            run ends by itself. */
-        automatic
-    };
-
     /** Every flag the parts are built with. */
     struct Wiring
     {
-        // Controller, given at its start: false ends the run by itself.
-        bool interactive = true;
+        // Controller, given at its start.
+        controller::RunMode mode = controller::RunMode::interactive;
 
         // Worker
         /** The shorter pause between data messages of an unattended update. */
@@ -60,11 +49,11 @@ public:
         bool useSvnNumber = true;
 
         /** What the application uses in this mode. */
-        static Wiring of(Mode mode);
+        static Wiring of(controller::RunMode mode);
     };
 
     /** The application's wiring in this mode. */
-    PartFactory(Mode mode, midi::Timing timing);
+    PartFactory(controller::RunMode mode, midi::Timing timing);
     /** Another wiring, for a test of a combination the application does not use (start from
         Wiring::of and change one flag by name). */
     PartFactory(Wiring wiring, midi::Timing timing);
@@ -83,9 +72,6 @@ public:
         controller->setHeldPortCheck(midi::JuceMidiPorts::wasAPortLeftHeld);
         return controller;
     }
-
-    /** The main window (with its panel, which makes the look-and-feel the default). */
-    static std::unique_ptr<view::MainUI> createMainWindow(controller::ControllerIF* controller);
 
     std::unique_ptr<model::Model> createModel(controller::ControllerIF* controller,
                                               const FirmwareClass* firmware) const;

@@ -1,5 +1,6 @@
 #include "controller/Controller.h"
 
+#include "controller/StatusText.h"
 #include "downloader/DownloaderInterface.h"
 #include "message/CloseRequest.h"
 #include "message/DeviceFound.h"
@@ -20,6 +21,7 @@
 #include "message/UpdateButtonEnable.h"
 #include "message/UpdateRequest.h"
 #include "message/UpdateStatus.h"
+#include "midi/PedalSearch.h"
 #include "model/ModelInterface.h"
 #include "view/ViewInterface.h"
 
@@ -87,9 +89,9 @@ int Controller::getExitCode() const
     return exitCode;
 }
 
-void Controller::start(bool interactiveMode)
+void Controller::start(RunMode mode)
 {
-    interactive = interactiveMode;
+    interactive = mode == RunMode::interactive;
     deliver(view, new message::UpdateButtonDisable());
     deliver(model, new message::ProductInfoRequest());
     deliver(model, new message::SVNNumberRequest());
@@ -177,7 +179,7 @@ void Controller::onDeviceNotFound(const message::BaseMessage& notFound)
     deliver(view, new message::UpdateButtonDisable());
     // A port the driver still holds from a probe hides the pedal until it is plugged in again.
     if (isAPortHeld())
-        deliver(view, new message::TextMessage(replugAdvice));
+        deliver(view, new message::TextMessage(statusText::replugAdvice));
     if (!interactive && !deviceSeen)
     {
         exitCode = -1;
@@ -193,7 +195,7 @@ void Controller::onDeviceFound(const juce::String& portName)
     if (!interactive && !updateStarted)
     {
         // The model is still at its first package since construction: no rewind needed.
-        if (message::DeviceFound::isBootPort(portName))
+        if (midi::isBootPort(portName))
         {
             updateStarted = true;
             deliver(downloader, new message::UpdateRequest());
@@ -201,7 +203,7 @@ void Controller::onDeviceFound(const juce::String& portName)
         return;
     }
 
-    if (message::DeviceFound::isBootPort(portName))
+    if (midi::isBootPort(portName))
         deliver(view, new message::UpdateButtonEnable());
     else
         deliver(view, new message::UpdateButtonDisable());
@@ -212,7 +214,7 @@ void Controller::onUpdateStatus(int status)
     switch (status)
     {
     case message::UpdateStatus::succeeded:
-        deliver(view, new message::TextMessage("Firmware upgrade successful"));
+        deliver(view, new message::TextMessage(statusText::succeeded));
         exitCode = 0;
         endAutomaticRun();
         break;
@@ -221,20 +223,17 @@ void Controller::onUpdateStatus(int status)
         // The worker has let go of a port that stopped taking messages before it reports
         // the failure, so a port the driver kept is known by now; a new start alone would
         // not reach the pedal then.
-        juce::String text("Firmware upgrade failed. Please try again by closing FW Updater "
-                          "and then rerun");
-        if (isAPortHeld())
-            text << ". " << replugAdvice;
-        deliver(view, new message::TextMessage(text));
+        deliver(view, new message::TextMessage(isAPortHeld() ? statusText::failedWithReplugAdvice()
+                                                             : juce::String(statusText::failed)));
         exitCode = -1;
         endAutomaticRun();
         break;
     }
     case message::UpdateStatus::erasing:
-        deliver(view, new message::TextMessage("Erasing old FW"));
+        deliver(view, new message::TextMessage(statusText::erasing));
         break;
     case message::UpdateStatus::writing:
-        deliver(view, new message::TextMessage("Updating to new FW"));
+        deliver(view, new message::TextMessage(statusText::writing));
         break;
     default:
         break;

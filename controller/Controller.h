@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/ControllerIF.h"
+#include "controller/RunMode.h"
 
 #include <functional>
 #include <mutex>
@@ -23,8 +24,8 @@ namespace controller
 
 /** The hub: every message of the model, the view and the worker comes here and is passed on
     or answered. Decides readiness (a port named "boot"), the automatic start, whether the
-    pedal's build number confirms the update, the status texts, the exit code and the end of
-    the run. Runs on the message thread only; owns none of the parts it points to. */
+    pedal's build number confirms the update, the status texts (statusText), the exit code and the
+   end of the run. Runs on the message thread only; owns none of the parts it points to. */
 class Controller : public ControllerIF
 {
 public:
@@ -32,9 +33,6 @@ public:
     /** Whether a MIDI port of this process could not be closed: the driver holds it until
         the pedal is plugged in again, so a new start alone cannot reach the pedal. */
     using HeldPortCheck = std::function<bool()>;
-
-    /** What the user is told to do when a port is held. */
-    static constexpr const char* replugAdvice = "Please unplug the pedal and plug it in again.";
 
     /** requestQuit is called when the run ends; by default it asks the JUCE application to
         quit. */
@@ -45,12 +43,12 @@ public:
     void setView(view::ViewInterface* viewToUse);
     void setDownloader(downloader::DownloaderInterface* downloaderToUse);
     /** Without one, no port is ever taken to be held. When one is, the failure text and a
-        missing pedal come with replugAdvice. */
+        missing pedal come with statusText::replugAdvice. */
     void setHeldPortCheck(HeldPortCheck check);
 
     /** Fixes the mode and posts the start-up requests; nothing is delivered before the
         message loop runs. */
-    void start(bool interactiveMode);
+    void start(RunMode mode);
 
     void onMessage(const message::BaseMessage& message) override;
 

@@ -9,11 +9,6 @@ DeviceFound::DeviceFound(const juce::String& portName)
 {
 }
 
-bool DeviceFound::isBootPort(const juce::String& portName)
-{
-    return portName.containsIgnoreCase("boot");
-}
-
 bool DeviceFound::operator==(const BaseMessage& other) const
 {
     const auto* o = dynamic_cast<const DeviceFound*>(&other);

@@ -15,10 +15,6 @@ public:
 
     bool operator==(const BaseMessage& other) const override;
 
-    /** Whether a pedal on this port was started in its boot mode, the only mode it takes an
-        update in: its port name contains "boot", in capitals or small letters. */
-    static bool isBootPort(const juce::String& portName);
-
     const juce::String portName;
 };
 

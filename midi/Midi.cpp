@@ -1,7 +1,6 @@
 #include "midi/Midi.h"
 
-#include "message/DeviceFound.h"
-#include "midi/PortPairing.h"
+#include "midi/PedalSearch.h"
 #include "midi/ProbeListener.h"
 #include "midi/SysExProtocol.h"
 
@@ -105,18 +104,8 @@ bool Midi::keepPair(const juce::MidiDeviceInfo& pedalInput, const juce::MidiDevi
     input->start();
     output = std::move(openOutput);
     probeAnswered = true;
-    deviceName = nameOfPair(input->getName(), pedalOutput.name);
+    deviceName = nameToShow(input->getName(), pedalOutput.name);
     return true;
-}
-
-juce::String Midi::nameOfPair(const juce::String& inputName, const juce::String& outputName)
-{
-    // A pair found by the probe may have one side renamed by the user; the side that still
-    // carries the device's own name is the one that tells whether the pedal is in boot mode.
-    using message::DeviceFound;
-    if (!DeviceFound::isBootPort(inputName) && DeviceFound::isBootPort(outputName))
-        return outputName;
-    return inputName;
 }
 
 sysex::Bytes Midi::probe()

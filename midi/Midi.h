@@ -61,7 +61,6 @@ private:
                     const std::vector<std::unique_ptr<ProbeListener>>& listeners);
     bool keepPair(const juce::MidiDeviceInfo& pedalInput, const juce::MidiDeviceInfo& pedalOutput,
                   std::unique_ptr<MidiOutputPort> openOutput);
-    static juce::String nameOfPair(const juce::String& inputName, const juce::String& outputName);
     juce::Array<juce::uint8> probe();
     bool isOpen() const;
     void storeReply(const juce::uint8* dataBytes, int size);

@@ -9,6 +9,7 @@
 #include "message/UpdateButtonDisable.h"
 #include "message/UpdateButtonEnable.h"
 #include "message/UpdateRequest.h"
+#include "midi/PedalSearch.h"
 
 namespace view
 {
@@ -147,7 +148,7 @@ void Updater::onMessage(const message::BaseMessage& message)
 void Updater::showDevice(const juce::String& portName)
 {
     deviceLabel->setText("Device: " + portName, juce::dontSendNotification);
-    if (!message::DeviceFound::isBootPort(portName))
+    if (!midi::isBootPort(portName))
         showStatus("Device is not in boot mode");
 }
 

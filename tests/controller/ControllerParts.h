@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/Controller.h"
+#include "controller/RunMode.h"
 #include "downloader/DownloaderInterface.h"
 #include "model/ModelInterface.h"
 #include "support/MessageLoop.h"
@@ -15,6 +16,12 @@ namespace controllertest
 {
 
 using MessagePtr = juce::ReferenceCountedObjectPtr<message::BaseMessage>;
+
+using controller::RunMode;
+constexpr auto interactive = RunMode::interactive;
+constexpr auto automatic = RunMode::automatic;
+/** Any build number: the controller compares the pedal's with the image's as text. */
+constexpr const char* imageNumber = "268502092";
 
 /** A model that answers nothing; the tests look only at what the controller sends it. */
 class StubModel : public model::ModelInterface

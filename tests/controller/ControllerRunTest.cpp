@@ -57,7 +57,7 @@ protected:
 
 TEST_F(ControllerRun, AutomaticRunConfirmsTheUpdateShowsItAndEnds)
 {
-    controller.start(false);
+    controller.start(controller::RunMode::automatic);
     post({new SVNUpdate(3, "268502092"), new DeviceFound("Pivlen boot"), new UpdateStatus(2),
           new UpdateStatus(3), new SVNUpdate(2, "-1")});
     deliverQueued();
@@ -83,7 +83,7 @@ TEST_F(ControllerRun, AutomaticRunConfirmsTheUpdateShowsItAndEnds)
 
 TEST_F(ControllerRun, AfterCloseNothingReachesThePartsAndAnotherCloseOnlyQuitsAgain)
 {
-    controller.start(true);
+    controller.start(controller::RunMode::interactive);
     post({new SVNUpdate(3, "268502092"), new CloseRequest(), new HelpResponse("help"),
           new ProgressUpdate(0.5), new NextPackageResponse(0, 458, {}), new MidiIdResponse(1),
           new DeviceFound("Pivlen boot"), new UpdateRequest(), new SVNUpdate(2, "1"),
@@ -107,7 +107,8 @@ TEST(ControllerDeleted, MessagesQueuedForItAreDropped)
     RecordingModel model{controller.get()};
     controller->setView(&view);
     controller->setModel(&model);
-    controller->start(true); // its MidiIdRequest to itself is now queued
+    controller->start(
+        controller::RunMode::interactive); // its MidiIdRequest to itself is now queued
     controller->sendMessage(new CloseRequest());
     controller.reset();
     deliverQueued();

@@ -21,10 +21,6 @@ using namespace controllertest;
 namespace
 {
 
-constexpr bool interactive = true;
-constexpr bool automatic = false;
-const char* const imageNumber = "268502092";
-
 /** Something that happens to the controller, in the order of a run. */
 struct Event
 {
@@ -55,10 +51,11 @@ struct RunOfEvents
     passes the controller by: the application only reads the code). */
 void play(const RunOfEvents& run)
 {
-    for (bool mode : {interactive, automatic})
+    for (const auto mode : {interactive, automatic})
         for (bool windowClosed : {true, false})
         {
-            SCOPED_TRACE(std::string(run.name) + (mode ? ", interactive" : ", automatic") +
+            SCOPED_TRACE(std::string(run.name) +
+                         (mode == interactive ? ", interactive" : ", automatic") +
                          (windowClosed ? ", window closed" : ", quit by the system"));
             Outbox outbox;
             CapturingController controller(outbox, [] {});
@@ -117,7 +114,7 @@ TEST(ControllerExitCode, KeepsTheOtherEndsOfARun)
     struct Case
     {
         const char* name;
-        bool interactive;
+        RunMode mode;
         BaseMessage* message;
         int exitCode;
     };
@@ -132,7 +129,7 @@ TEST(ControllerExitCode, KeepsTheOtherEndsOfARun)
         const MessagePtr message(c.message);
         Outbox outbox;
         CapturingController controller(outbox, [] {});
-        controller.start(c.interactive);
+        controller.start(c.mode);
         controller.onMessage(*message);
         EXPECT_EQ(controller.getExitCode(), c.exitCode);
     }

@@ -27,9 +27,6 @@ using namespace controllertest;
 namespace
 {
 
-constexpr bool interactive = true;
-constexpr bool automatic = false;
-const char* const imageNumber = "268502092";
 const char* const succeeded = "Firmware upgrade successful";
 const char* const failed =
     "Firmware upgrade failed. Please try again by closing FW Updater and then rerun";
@@ -49,7 +46,7 @@ Expected same(To to)
 struct Step
 {
     const char* name;
-    bool interactive;
+    RunMode mode;
     std::vector<MessagePtr> before; // handled first; what they send is not looked at
     MessagePtr input;
     std::vector<Expected> sent;
@@ -62,12 +59,12 @@ struct Step
 /** A controller wired to capturing parts, started in the given mode. */
 struct Rig
 {
-    explicit Rig(bool interactiveMode)
+    explicit Rig(RunMode mode)
     {
         controller.setView(&view);
         controller.setModel(&model);
         controller.setDownloader(&worker);
-        controller.start(interactiveMode);
+        controller.start(mode);
     }
 
     Outbox outbox;
@@ -101,7 +98,7 @@ void run(const std::vector<Step>& steps)
     for (const auto& step : steps)
     {
         SCOPED_TRACE(step.name);
-        Rig rig(step.interactive);
+        Rig rig(step.mode);
         rig.controller.setHeldPortCheck([held = step.portHeld] { return held; });
         for (const auto& earlier : step.before)
             rig.controller.onMessage(*earlier);
@@ -119,7 +116,7 @@ void run(const std::vector<Step>& steps)
 
 TEST(ControllerRouting, StartDisablesTheButtonAndAsksForTheStartUpData)
 {
-    for (bool mode : {interactive, automatic})
+    for (const auto mode : {interactive, automatic})
     {
         Rig rig(mode);
         const Step expected{"start",

@@ -1,3 +1,4 @@
+#include "controller/StatusText.h"
 #include "message/DeviceFound.h"
 #include "message/DeviceNotFound.h"
 #include "message/ProgressUpdate.h"
@@ -29,10 +30,10 @@ namespace sysex = midi::sysex;
 namespace
 {
 
-const juce::String erasing = "Erasing old FW";
-const juce::String writing = "Updating to new FW";
-const juce::String& succeeded = UpdateRig::successText;
-const juce::String& failed = UpdateRig::failureText;
+const juce::String erasing = controller::statusText::erasing;
+const juce::String writing = controller::statusText::writing;
+const juce::String succeeded = controller::statusText::succeeded;
+const juce::String failed = controller::statusText::failed;
 const juce::int32 imageNumber = FirmwareClass().getSvnNumber();
 const juce::int32 oldNumber = UpdateRig::healthyPedal().installedNumber;
 // Far beyond what the rig's shortened erase and transfer take.

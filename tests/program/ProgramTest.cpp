@@ -5,6 +5,7 @@
 #include "VirtualDisplay.h"
 #include "XSession.h"
 
+#include "controller/StatusText.h"
 #include "lookandfeel/zt_LookAndFeel.h"
 #include "message/DeviceNotFound.h"
 #include "model/FirmwareClass.h"
@@ -21,7 +22,14 @@ using namespace programtest;
 namespace
 {
 
+namespace statusText = controller::statusText;
 using Clock = std::chrono::steady_clock;
+
+/** The panel's status line, as the emulated edition prints it. */
+std::string status(const char* text)
+{
+    return std::string("Status: ") + text;
+}
 
 const std::string realUpdater = PIVLEN_UPDATER_PATH;
 const std::string emulatedUpdater = PIVLEN_EMULATED_UPDATER_PATH;
@@ -227,10 +235,10 @@ TEST_F(ProgramTest, EmulatedAutomaticUpdateEndsByItselfConfirmed)
     ASSERT_TRUE(endedWith(updater.waitForExit(updateTimeoutMs), 0)) << updater.getAllOutput();
     const auto lines = updater.getOutputLines();
     const std::vector<std::string> milestones{"Device: Pivlen boot",
-                                              "Status: Erasing old FW",
-                                              "Status: Updating to new FW",
+                                              status(statusText::erasing),
+                                              status(statusText::writing),
                                               "Progress: 100%",
-                                              "Status: Firmware upgrade successful",
+                                              status(statusText::succeeded),
                                               "Emulated pedal: build " +
                                                   std::to_string(FirmwareClass().getSvnNumber()) +
                                                   ", normal mode, 1 restart(s)"};
@@ -245,8 +253,7 @@ TEST_F(ProgramTest, EmulatedAutomaticUpdateEndsByItselfConfirmed)
 
 TEST_F(ProgramTest, EmulatedAutomaticRunEndsByItselfWithFailure)
 {
-    const std::string failed =
-        "Status: Firmware upgrade failed. Please try again by closing FW Updater and then rerun";
+    const std::string failed = status(statusText::failed);
     const std::vector<std::pair<std::string, std::string>> cases{
         {"absent", "Device: Not found"},
         {"no-return", failed},
@@ -331,7 +338,7 @@ TEST_F(ProgramTest, InteractiveUpdateThroughTheButtonIsConfirmedAndLeavesTheWind
 
     clickAt(*window, panelControlBounds("updateButton").getCentre());
 
-    EXPECT_TRUE(updater.waitForLine("Status: Firmware upgrade successful", updateTimeoutMs))
+    EXPECT_TRUE(updater.waitForLine(status(statusText::succeeded), updateTimeoutMs))
         << updater.getAllOutput();
     EXPECT_TRUE(updater.waitForLine("Progress: 100%", 0)) << updater.getAllOutput();
     EXPECT_TRUE(updater.isRunning());

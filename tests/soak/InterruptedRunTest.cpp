@@ -3,6 +3,7 @@
 // confirmed, the run ends with -1 however it ends (the window closed, or a quit from the
 // system, which passes the controller by and may leave messages undelivered), in both modes.
 // Ended before anything was written, or after the confirmation, it ends with 0.
+#include "firmware/ImageLayout.h"
 #include "message/DeviceFound.h"
 #include "message/NextPackageResponse.h"
 #include "message/SVNUpdate.h"
@@ -25,7 +26,6 @@ using State = downloader::Downloader::State;
 using Settings = emulator::PedalSettings;
 
 constexpr int phaseTimeoutMs = 60000;
-constexpr int imageMessages = 458;
 
 enum class End
 {
@@ -163,7 +163,8 @@ TEST(InterruptedRun, ClosedAsTheFirstFirmwareMessageGoesOutAgreesWithThePedal)
         const bool automatic = round % 2 == 0;
         SCOPED_TRACE("round " + std::to_string(round));
         UpdateRig rig(optionsFor(automatic, [](Settings&) {}));
-        rig.closeAfter(message::NextPackageResponse::typeId, imageMessages + 1);
+        rig.closeAfter(message::NextPackageResponse::typeId,
+                       firmware::ImageLayout::messageCount + 1);
         startUpdate(rig, automatic);
         if (!automatic)
             rig.pressUpdate();

@@ -1,5 +1,7 @@
 #include "RunDraw.h"
 
+#include "firmware/ImageLayout.h"
+
 namespace soak
 {
 
@@ -8,8 +10,7 @@ namespace
 
 using Settings = emulator::PedalSettings;
 
-constexpr int imageBlocks = 456;
-constexpr int imageMessages = imageBlocks + 2;
+using firmware::ImageLayout;
 
 /** Spreads neighbouring seeds over the whole range: juce::Random's first values after a
     small seed are all small too. */
@@ -86,9 +87,9 @@ void drawTransferFaults(Dice& dice, Settings& pedal, const midi::Timing& timing)
     if (dice.chance(0.05, "block write outlasts the pause between messages"))
         pedal.times.blockWriteMs = dataPauseMs * 3;
     if (dice.chance(0.05, "vanishes part-way"))
-        pedal.vanishAfterBlocks = dice.between(1, imageBlocks);
+        pedal.vanishAfterBlocks = dice.between(1, ImageLayout::blockCount);
     if (pedal.acknowledged && dice.chance(0.1, "one acknowledgement missing"))
-        pedal.missingAck = dice.between(1, imageMessages - 1);
+        pedal.missingAck = dice.between(1, ImageLayout::messageCount - 1);
     if (dice.chance(0.04, "restart outlasts the worker's search"))
         pedal.times.restartMs = reconnectWindowMs * 2;
     pedal.returnsAfterRestart = !dice.chance(0.04, "does not come back after the restart");

@@ -3,6 +3,7 @@
 // raises no framework assertion (which fails the test through its output).
 //   PIVLEN_SHUTDOWN_SEED=<n>   replays the moment drawn from that seed (printed on failure)
 //                              in every phase, instead of drawing new ones
+#include "firmware/ImageLayout.h"
 #include "message/NextPackageResponse.h"
 #include "message/SVNUpdate.h"
 #include "support/MessageLoop.h"
@@ -27,7 +28,6 @@ constexpr int phaseTimeoutMs = 60000;
 /** Moments are drawn from the start of a phase, at most this far in. Every phase lasts many
     times longer, so that a loaded machine that notices the phase late still cuts inside it. */
 constexpr int latestMomentMs = 3000;
-constexpr int imageMessages = 458;
 
 int threadCount()
 {
@@ -99,7 +99,7 @@ Phase collecting()
     phase.name = "collecting";
     phase.closeAfterType = message::NextPackageResponse::typeId;
     // The response after the last package starts the thread.
-    phase.closeAfterCount = {1, imageMessages};
+    phase.closeAfterCount = {1, firmware::ImageLayout::messageCount};
     phase.stillInPhase = [](UpdateRig& rig)
     { return rig.worker().getState() == State::SendStart && !rig.worker().isThreadRunning(); };
     return phase;

@@ -6,6 +6,7 @@
 #include "PedalTruth.h"
 #include "RunDraw.h"
 
+#include "firmware/ImageLayout.h"
 #include "support/MessageLoop.h"
 #include "support/UpdateRig.h"
 
@@ -144,7 +145,7 @@ int checkRun(const RunDraw& draw, const FirmwareBaseClass& image)
     options.acknowledged = draw.waitForAcks;
     UpdateRig rig(options);
 
-    const int boundMs = runBoundMs(timing, 458);
+    const int boundMs = runBoundMs(timing, firmware::ImageLayout::messageCount);
     const auto verdict = drive(rig, boundMs);
     const double deletionMs = rig.deleteParts();
 

@@ -1,5 +1,6 @@
 #include "support/UpdateRig.h"
 
+#include "controller/StatusText.h"
 #include "message/CloseRequest.h"
 #include "message/DeviceFound.h"
 #include "message/DeviceNotFound.h"
@@ -21,10 +22,6 @@ namespace
 {
 constexpr int verdictTimeoutMs = 120000;
 } // namespace
-
-const juce::String UpdateRig::successText = "Firmware upgrade successful";
-const juce::String UpdateRig::failureText =
-    "Firmware upgrade failed. Please try again by closing FW Updater and then rerun";
 
 /** The controller, with the window's close button pressed at a chosen moment. */
 class UpdateRig::ObservedController : public controller::Controller
@@ -71,9 +68,8 @@ juce::uint16 UpdateRig::imageMidiId()
 
 app::PartFactory UpdateRig::factoryFor(const Options& options)
 {
-    auto wiring =
-        app::PartFactory::Wiring::of(options.automatic ? app::PartFactory::Mode::automatic
-                                                       : app::PartFactory::Mode::interactive);
+    auto wiring = app::PartFactory::Wiring::of(
+        options.automatic ? controller::RunMode::automatic : controller::RunMode::interactive);
     if (options.acknowledged)
         wiring.waitForAcks = true;
     return app::PartFactory(wiring, options.timing);
@@ -86,14 +82,8 @@ UpdateRig::UpdateRig(Options optionsToUse)
     if (options.pedal)
         connectPedal(*options.pedal);
 
-    firmware = app::PartFactory::createFirmware();
-    controller = app::PartFactory::createController<ObservedController>([this] { ++quits; });
-    view = std::make_unique<RecordingView>(controller.get());
-    model = factory.createModel(controller.get(), firmware.get());
-    link = std::make_unique<ObservedLink>(
-        factory.createLink(std::make_unique<emulator::VirtualMidiPorts>(ports)));
-    downloader = factory.createWorker(controller.get(), link.get());
-    app::PartFactory::attach(*controller, model.get(), view.get(), downloader.get());
+    parts = std::make_unique<RigParts>(factory, std::make_unique<emulator::VirtualMidiPorts>(ports),
+                                       [this] { ++quits; });
 }
 
 UpdateRig::~UpdateRig()
@@ -104,7 +94,7 @@ UpdateRig::~UpdateRig()
 
 void UpdateRig::start()
 {
-    factory.start(*controller);
+    factory.start(*parts->controller);
 }
 
 bool UpdateRig::waitForDeviceAnswer()
@@ -114,18 +104,18 @@ bool UpdateRig::waitForDeviceAnswer()
 
 void UpdateRig::pressUpdate()
 {
-    controller->sendMessage(new message::UpdateRequest());
+    parts->controller->sendMessage(new message::UpdateRequest());
 }
 
 void UpdateRig::close()
 {
-    controller->sendMessage(new message::CloseRequest());
+    parts->controller->sendMessage(new message::CloseRequest());
 }
 
 void UpdateRig::closeAfter(int typeId, int count)
 {
-    controller->closeType = typeId;
-    controller->closeCount = count;
+    parts->controller->closeType = typeId;
+    parts->controller->closeCount = count;
 }
 
 bool UpdateRig::runToVerdict()
@@ -134,7 +124,7 @@ bool UpdateRig::runToVerdict()
         [this]
         {
             const bool verdict = succeededShown() || failedShown();
-            return verdict && !downloader->isThreadRunning() &&
+            return verdict && !parts->worker->isThreadRunning() &&
                    (!options.automatic || quitRequested());
         },
         verdictTimeoutMs);
@@ -142,10 +132,11 @@ bool UpdateRig::runToVerdict()
 
 void UpdateRig::deliverPending()
 {
-    const int before = view->received.size();
-    view->sendMessage(new message::UpdateButtonDisable());
-    pumpUntil([&] { return view->received.size() > before; }, verdictTimeoutMs);
-    view->received.removeLast();
+    auto& view = *parts->view;
+    const int before = view.received.size();
+    view.sendMessage(new message::UpdateButtonDisable());
+    pumpUntil([&] { return view.received.size() > before; }, verdictTimeoutMs);
+    view.received.removeLast();
 }
 
 void UpdateRig::connectPedal(const emulator::PedalSettings& settings)
@@ -155,21 +146,22 @@ void UpdateRig::connectPedal(const emulator::PedalSettings& settings)
 
 double UpdateRig::deleteParts()
 {
-    if (controller != nullptr)
-        lastExitCode = controller->getExitCode();
+    if (parts != nullptr)
+        lastExitCode = parts->controller->getExitCode();
 
     const double started = juce::Time::getMillisecondCounterHiRes();
-    downloader.reset();
-    link.reset();
-    model.reset();
-    view.reset();
-    firmware.reset();
-    controller.reset();
+    parts.reset();
     return juce::Time::getMillisecondCounterHiRes() - started;
+}
+
+const UpdateRig::RecordingView* UpdateRig::recordingView() const
+{
+    return parts != nullptr ? parts->view.get() : nullptr;
 }
 
 juce::StringArray UpdateRig::texts() const
 {
+    const auto* view = recordingView();
     juce::StringArray result;
     if (view != nullptr)
         for (const auto* m : view->received)
@@ -180,6 +172,7 @@ juce::StringArray UpdateRig::texts() const
 
 std::vector<double> UpdateRig::progress() const
 {
+    const auto* view = recordingView();
     std::vector<double> result;
     if (view != nullptr)
         for (const auto* m : view->received)
@@ -190,6 +183,7 @@ std::vector<double> UpdateRig::progress() const
 
 int UpdateRig::viewCount(int typeId) const
 {
+    const auto* view = recordingView();
     if (view == nullptr)
         return 0;
     const auto types = view->types();
@@ -198,6 +192,7 @@ int UpdateRig::viewCount(int typeId) const
 
 juce::String UpdateRig::lastPortName() const
 {
+    const auto* view = recordingView();
     const auto* found = view != nullptr ? view->last<message::DeviceFound>() : nullptr;
     return found != nullptr ? found->portName : juce::String();
 }
@@ -219,17 +214,17 @@ bool UpdateRig::updateEnabled() const
 
 bool UpdateRig::succeededShown() const
 {
-    return texts().contains(successText);
+    return texts().contains(controller::statusText::succeeded);
 }
 
 bool UpdateRig::failedShown() const
 {
-    return texts().contains(failureText);
+    return texts().contains(controller::statusText::failed);
 }
 
 int UpdateRig::exitCode() const
 {
-    return controller != nullptr ? controller->getExitCode() : lastExitCode;
+    return parts != nullptr ? parts->controller->getExitCode() : lastExitCode;
 }
 
 int UpdateRig::readsReceived() const
@@ -245,7 +240,8 @@ int UpdateRig::readsReceived() const
 
 std::vector<UpdateRig::Bytes> UpdateRig::imageMessages() const
 {
-    return emulator::imageMessages(firmware->getData(), firmware->getSize());
+    const FirmwareClass firmware;
+    return emulator::imageMessages(firmware.getData(), firmware.getSize());
 }
 
 } // namespace testsupport

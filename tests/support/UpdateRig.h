@@ -1,11 +1,10 @@
 #pragma once
 
 #include "app/PartFactory.h"
+#include "app/Parts.h"
 #include "controller/Controller.h"
 #include "downloader/Downloader.h"
 #include "midi/Timing.h"
-#include "model/FirmwareClass.h"
-#include "model/Model.h"
 #include "support/ObservedLink.h"
 #include "support/Recorder.h"
 #include "tools/emulator/PedalEmulator.h"
@@ -55,8 +54,6 @@ public:
     static emulator::PedalSettings healthyPedal();
     /** The id the model reads from the embedded image. */
     static juce::uint16 imageMidiId();
-    static const juce::String successText;
-    static const juce::String failureText;
 
     explicit UpdateRig(Options options);
     /** Deletes whatever deleteParts has not, then the pedals. */
@@ -105,8 +102,8 @@ public:
     emulator::PedalEmulator& pedal(size_t index = 0) { return *pedals.at(index); }
     /** ReadNumber requests that reached the first pedal. */
     int readsReceived() const;
-    ObservedLink& observedLink() { return *link; }
-    downloader::Downloader& worker() { return *downloader; }
+    ObservedLink& observedLink() { return *parts->link; }
+    downloader::Downloader& worker() { return *parts->worker; }
     const Options& getOptions() const { return options; }
     /** The image's messages, as the model hands them out. */
     std::vector<Bytes> imageMessages() const;
@@ -114,8 +111,11 @@ public:
 private:
     class ObservedController;
     using RecordingView = Recorder<view::ViewInterface>;
+    using RigParts = app::Parts<ObservedController, RecordingView, ObservedLink>;
 
     static app::PartFactory factoryFor(const Options& options);
+    /** The view while the parts exist. */
+    const RecordingView* recordingView() const;
 
     const Options options;
     const app::PartFactory factory;
@@ -124,13 +124,7 @@ private:
     emulator::VirtualMidiPorts ports;
     std::vector<std::unique_ptr<emulator::PedalEmulator>> pedals;
 
-    // The application's parts, in its order of declaration.
-    std::unique_ptr<ObservedController> controller;
-    std::unique_ptr<FirmwareClass> firmware;
-    std::unique_ptr<RecordingView> view;
-    std::unique_ptr<model::Model> model;
-    std::unique_ptr<ObservedLink> link;
-    std::unique_ptr<downloader::Downloader> downloader;
+    std::unique_ptr<RigParts> parts;
 };
 
 } // namespace testsupport

@@ -1,6 +1,5 @@
 #include "winmm/DriverRig.h"
 
-#include "app/PartFactory.h"
 #include "message/TextMessage.h"
 #include "midi/JuceMidiPorts.h"
 #include "support/MessageLoop.h"
@@ -32,36 +31,24 @@ midi::Timing DriverRig::timing()
     return timing;
 }
 
+// The application's own wiring of an unattended run, on the computer's MIDI ports.
 DriverRig::DriverRig(const juce::String& driverSettingsJson, midi::Timing timingToUse)
-    : stopTimeoutMs(timingToUse.stopTimeoutMs)
+    : factory(controller::RunMode::automatic, timingToUse)
 {
     StandInDriver::configure(driverSettingsJson);
-
-    // The application's own wiring of an unattended run, on the computer's MIDI ports.
-    const app::PartFactory factory(app::PartFactory::Mode::automatic, timingToUse);
-    firmware = factory.createFirmware();
-    controller = factory.createController([this] { ++quits; });
-    view = std::make_unique<RecordingView>(controller.get());
-    model = factory.createModel(controller.get(), firmware.get());
-    link = factory.createLink(std::make_unique<midi::JuceMidiPorts>(timingToUse));
-    downloader = factory.createWorker(controller.get(), link.get());
-    app::PartFactory::attach(*controller, model.get(), view.get(), downloader.get());
+    parts = std::make_unique<RigParts>(factory, std::make_unique<midi::JuceMidiPorts>(timingToUse),
+                                       [this] { ++quits; });
 }
 
 DriverRig::~DriverRig()
 {
-    downloader.reset();
-    link.reset();
-    model.reset();
-    view.reset();
-    firmware.reset();
-    controller.reset();
+    parts.reset();
     emptyDriver();
 }
 
 void DriverRig::start()
 {
-    controller->start(false);
+    factory.start(*parts->controller);
 }
 
 bool DriverRig::runToVerdict()
@@ -72,14 +59,14 @@ bool DriverRig::runToVerdict()
 
 bool DriverRig::waitForVerdict()
 {
-    return testsupport::pumpUntil([this] { return quits > 0 && !downloader->isThreadRunning(); },
+    return testsupport::pumpUntil([this] { return quits > 0 && !parts->worker->isThreadRunning(); },
                                   verdictTimeoutMs);
 }
 
 juce::StringArray DriverRig::texts() const
 {
     juce::StringArray result;
-    for (const auto* m : view->received)
+    for (const auto* m : parts->view->received)
         if (const auto* text = dynamic_cast<const message::TextMessage*>(m))
             result.add(text->text);
     return result;
@@ -91,8 +78,8 @@ DriverRig::Closing DriverRig::deleteWorker()
     const auto started = juce::Time::getMillisecondCounterHiRes();
     // The destructor stops the thread with the same time-out; stopping it first tells
     // whether it ended by itself.
-    closing.endedByItself = downloader->stopThread(stopTimeoutMs);
-    downloader.reset();
+    closing.endedByItself = parts->worker->stopThread(factory.getTiming().stopTimeoutMs);
+    parts->worker.reset();
     closing.milliseconds = juce::Time::getMillisecondCounterHiRes() - started;
     return closing;
 }

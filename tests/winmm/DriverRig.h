@@ -1,11 +1,8 @@
 #pragma once
 
-#include "controller/Controller.h"
-#include "downloader/Downloader.h"
-#include "midi/MidiIf.h"
+#include "app/PartFactory.h"
+#include "app/Parts.h"
 #include "midi/Timing.h"
-#include "model/FirmwareClass.h"
-#include "model/Model.h"
 #include "support/Recorder.h"
 #include "view/ViewInterface.h"
 #include "winmm/StandInDriver.h"
@@ -41,7 +38,7 @@ public:
     bool runToVerdict();
     /** Waits for the verdict of a run already started. */
     bool waitForVerdict();
-    int exitCode() const { return controller->getExitCode(); }
+    int exitCode() const { return parts->controller->getExitCode(); }
     juce::StringArray texts() const;
     struct Closing
     {
@@ -54,15 +51,11 @@ public:
 
 private:
     using RecordingView = testsupport::Recorder<view::ViewInterface>;
+    using RigParts = app::Parts<controller::Controller, RecordingView>;
 
-    const int stopTimeoutMs;
+    const app::PartFactory factory;
     int quits = 0;
-    std::unique_ptr<controller::Controller> controller;
-    std::unique_ptr<FirmwareClass> firmware;
-    std::unique_ptr<RecordingView> view;
-    std::unique_ptr<model::Model> model;
-    std::unique_ptr<midi::MidiIf> link;
-    std::unique_ptr<downloader::Downloader> downloader;
+    std::unique_ptr<RigParts> parts;
 };
 
 /** Empties the driver and lets the framework close the ports it still keeps (it closes an

@@ -1,5 +1,6 @@
 // The link and the worker on the application's Windows MIDI path (midi::JuceMidiPorts, on
 // JUCE's WinMM code and the project's own WinMM output) over the stand-in driver.
+#include "controller/StatusText.h"
 #include "midi/JuceMidiPorts.h"
 #include "midi/Midi.h"
 #include "midi/SysExProtocol.h"
@@ -26,7 +27,7 @@ const juce::String gsSynthName = "Microsoft GS Wavetable Synth";
 const juce::String gsSynth = "{\"name\": \"" + gsSynthName + "\", \"hasInput\": false}";
 const juce::String otherDeviceName = "Other Maker Keys";
 const juce::String otherDevice = "{\"name\": \"" + otherDeviceName + "\"}";
-const juce::String successText = "Firmware upgrade successful";
+const juce::String successText = controller::statusText::succeeded;
 // The pedal's output as the newer MIDI service names it, which pairs with its input by name.
 constexpr const char* outputOnlyName = "Pivlen boot _ MIDI OUT";
 constexpr int installedNumber = 268500000;
@@ -775,9 +776,7 @@ TEST_F(WindowsMidiPath, AnUpdateEndedOnAPortTheDriverNeverLetsGoTellsTheUserToRe
         settings(DriverRig::pedal(), "\"stallAtLongMessage\": 40, \"closeBusyTries\": -1"));
     ASSERT_TRUE(rig.runToVerdict());
     EXPECT_EQ(rig.exitCode(), -1);
-    EXPECT_TRUE(rig.texts().contains(
-        "Firmware upgrade failed. Please try again by closing FW Updater and then rerun. "
-        "Please unplug the pedal and plug it in again."))
+    EXPECT_TRUE(rig.texts().contains(controller::statusText::failedWithReplugAdvice()))
         << rig.texts().joinIntoString(" | ");
     EXPECT_TRUE(midi::WinMmOutputPort::wasAPortLeftHeld());
 

@@ -2,6 +2,8 @@
 
 #include "LatencyProbe.h"
 #include "ProcessCpuTime.h"
+#include "controller/StatusText.h"
+#include "firmware/ImageLayout.h"
 #include "message/TextMessage.h"
 #include "message/UpdateButtonEnable.h"
 #include "message/UpdateRequest.h"
@@ -17,11 +19,8 @@ namespace benchmark
 namespace
 {
 constexpr int probeEveryMs = 5;
-constexpr int dataMessages = 457;
-
-const juce::String successText = "Firmware upgrade successful";
-const juce::String failureText =
-    "Firmware upgrade failed. Please try again by closing FW Updater and then rerun";
+// Every message of the image but the first, StartUpdate, is paced by the data pause.
+constexpr int dataMessages = firmware::ImageLayout::messageCount - 1;
 
 double millisecondsBetween(std::chrono::steady_clock::time_point from,
                            std::chrono::steady_clock::time_point to)
@@ -55,33 +54,23 @@ public:
     bool updateEnabled = false;
 };
 
-BenchmarkRun::BenchmarkRun(bool automaticRun)
-    : automatic(automaticRun)
-    , factory(automatic ? app::PartFactory::Mode::automatic : app::PartFactory::Mode::interactive,
-              midi::Timing())
+BenchmarkRun::BenchmarkRun(controller::RunMode mode)
+    : automatic(mode == controller::RunMode::automatic)
+    , factory(mode, midi::Timing())
     , timing(factory.getTiming())
 {
-    firmware = app::PartFactory::createFirmware();
-
     emulator::PedalSettings settings;
-    settings.midiId = model::Model::readMidiId(*firmware);
+    settings.midiId = model::Model::readMidiId(FirmwareClass());
     pedal = std::make_unique<emulator::PedalEmulator>(ports, settings);
 
-    controller = app::PartFactory::createController([this] { quitRequested = true; });
-    view = std::make_unique<VerdictView>(controller.get());
-    model = factory.createModel(controller.get(), firmware.get());
-    link = factory.createLink(std::make_unique<emulator::VirtualMidiPorts>(ports));
-    downloader = factory.createWorker<CountingDownloader>(controller.get(), link.get());
-    app::PartFactory::attach(*controller, model.get(), view.get(), downloader.get());
+    parts = std::make_unique<RunParts>(factory, std::make_unique<emulator::VirtualMidiPorts>(ports),
+                                       [this] { quitRequested = true; });
 }
 
+// The parts go first: the worker's thread and the link use the ports the pedal is on.
 BenchmarkRun::~BenchmarkRun()
 {
-    downloader.reset();
-    link.reset();
-    model.reset();
-    view.reset();
-    controller.reset();
+    parts.reset();
     pedal.reset();
 }
 
@@ -91,7 +80,7 @@ bool BenchmarkRun::execute(int timeoutMs)
     probeIntervalMs = probe.intervalMs();
 
     const double started = juce::Time::getMillisecondCounterHiRes();
-    factory.start(*controller);
+    factory.start(*parts->controller);
     bool pressed = automatic;
     auto* messageManager = juce::MessageManager::getInstance();
     while (!finished())
@@ -100,9 +89,9 @@ bool BenchmarkRun::execute(int timeoutMs)
             return false;
         messageManager->runDispatchLoopUntil(probeEveryMs);
         // The panel's button press, once the pedal has been found in boot mode.
-        if (!pressed && view->updateEnabled)
+        if (!pressed && parts->view->updateEnabled)
         {
-            controller->sendMessage(new message::UpdateRequest());
+            parts->controller->sendMessage(new message::UpdateRequest());
             pressed = true;
         }
     }
@@ -113,8 +102,10 @@ bool BenchmarkRun::execute(int timeoutMs)
 
 bool BenchmarkRun::finished() const
 {
-    const bool verdict = view->lastText == successText || view->lastText == failureText;
-    return verdict && !downloader->isThreadRunning() && (!automatic || quitRequested);
+    const auto& lastText = parts->view->lastText;
+    const bool verdict =
+        lastText == controller::statusText::succeeded || lastText == controller::statusText::failed;
+    return verdict && !parts->worker->isThreadRunning() && (!automatic || quitRequested);
 }
 
 double BenchmarkRun::floorMs() const
@@ -122,7 +113,7 @@ double BenchmarkRun::floorMs() const
     const double dataPauseMs = automatic ? timing.autoDataPauseMs : timing.dataPauseMs;
     return timing.probePauseMs + timing.eraseTicks * timing.erasePauseMs +
            dataMessages * dataPauseMs + timing.reconnectPauseMs +
-           downloader->searchesAsked() * timing.reconnectPauseMs;
+           parts->worker->searchesAsked() * timing.reconnectPauseMs;
 }
 
 void BenchmarkRun::printReport(std::ostream& out) const
@@ -141,15 +132,15 @@ void BenchmarkRun::printReport(std::ostream& out) const
     out << std::fixed << std::setprecision(3);
     out << "Pivlen update benchmark (" << (automatic ? "automatic" : "interactive")
         << " run, documented timing, emulated pedal)\n";
-    out << "result:                 " << view->lastText << " (exit code "
-        << controller->getExitCode() << ")\n";
+    out << "result:                 " << parts->view->lastText << " (exit code "
+        << parts->controller->getExitCode() << ")\n";
     out << "image messages sent:    " << arrivals.size() << "\n";
     out << "total time:             " << elapsedMs / 1000.0 << " s\n";
     out << "protocol floor:         " << floorMs() / 1000.0 << " s (probe "
         << timing.probePauseMs / 1000.0 << " + erase " << timing.eraseTicks << " x "
         << timing.erasePauseMs / 1000.0 << " + data " << dataMessages << " x "
         << dataPauseMs / 1000.0 << " + restart pause " << timing.reconnectPauseMs / 1000.0 << " + "
-        << downloader->searchesAsked() << " searches x " << timing.reconnectPauseMs / 1000.0
+        << parts->worker->searchesAsked() << " searches x " << timing.reconnectPauseMs / 1000.0
         << ")\n";
     out << "ratio total/floor:      " << elapsedMs / floorMs() << "\n";
     if (!gaps.empty())

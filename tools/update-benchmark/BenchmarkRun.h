@@ -2,10 +2,10 @@
 
 #include "CountingDownloader.h"
 #include "app/PartFactory.h"
+#include "app/Parts.h"
 #include "controller/Controller.h"
+#include "controller/RunMode.h"
 #include "midi/Timing.h"
-#include "model/FirmwareClass.h"
-#include "model/Model.h"
 #include "tools/emulator/PedalEmulator.h"
 #include "tools/emulator/VirtualMidiPorts.h"
 #include "view/ViewInterface.h"
@@ -22,7 +22,7 @@ namespace benchmark
 class BenchmarkRun
 {
 public:
-    explicit BenchmarkRun(bool automatic);
+    explicit BenchmarkRun(controller::RunMode mode);
     ~BenchmarkRun();
 
     /** Runs the message loop from the controller's start until the success or failure text,
@@ -48,13 +48,9 @@ private:
     emulator::VirtualMidiPorts ports;
     std::unique_ptr<emulator::PedalEmulator> pedal;
 
-    // The application's parts, in its order of declaration.
-    std::unique_ptr<controller::Controller> controller;
-    std::unique_ptr<FirmwareClass> firmware;
-    std::unique_ptr<VerdictView> view;
-    std::unique_ptr<model::Model> model;
-    std::unique_ptr<midi::MidiIf> link;
-    std::unique_ptr<CountingDownloader> downloader;
+    using RunParts =
+        app::Parts<controller::Controller, VerdictView, midi::MidiIf, CountingDownloader>;
+    std::unique_ptr<RunParts> parts;
 };
 
 } // namespace benchmark

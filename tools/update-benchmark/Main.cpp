@@ -17,10 +17,12 @@ constexpr int timeoutMs = 300000;
 
 int main(int argc, char* argv[])
 {
-    const bool automatic = argc > 1 && std::strcmp(argv[1], "--autoupdate") == 0;
+    const auto mode = argc > 1 && std::strcmp(argv[1], "--autoupdate") == 0
+                          ? controller::RunMode::automatic
+                          : controller::RunMode::interactive;
 
     const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::BenchmarkRun run(automatic);
+    benchmark::BenchmarkRun run(mode);
     if (!run.execute(timeoutMs))
     {
         std::cerr << "the update did not end within " << timeoutMs / 1000 << " s\n";

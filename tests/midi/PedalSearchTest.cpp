@@ -1,4 +1,4 @@
-#include "midi/PortPairing.h"
+#include "midi/PedalSearch.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,20 @@
 #include <utility>
 #include <vector>
 
+/*  How the pedal is found, in one place (ARCHITECTURE.md, "Finding the pedal", tells it
+    whole):
+
+    1. Which ports: the pairs that names make likely are probed first (pairsToProbe). When
+       none of them answers, every other output is probed once, in order of likeness
+       (outputsByLikeness), while every input listens; the output is paired with the input
+       the answer arrives on (midi::Midi::open, with a midi::ProbeListener on each input).
+    2. What counts as the pedal: its answer to the probe, never a name alone
+       (a reply with sysex::probeReply from this id, sysex::dataFromDevice); the probe
+       waits Timing::probePauseMs for it.
+    3. Which name is shown and whether the pedal is in boot mode: nameToShow and isBootPort.
+    4. When and how often: the worker searches at its start and after the pedal's restart
+       (downloader::Downloader, Timing::reconnectPauseMs and reconnectAttempts). */
+
 namespace midi
 {
 
@@ -33,6 +47,16 @@ juce::Array<juce::MidiDeviceInfo>
 outputsByLikeness(const juce::Array<juce::MidiDeviceInfo>& inputs,
                   const juce::Array<juce::MidiDeviceInfo>& outputs,
                   const juce::StringArray& alreadyProbed);
+
+/** The name the program shows for the pair that answered, and the one the boot rule reads:
+    the input's, unless only the output's name says "boot" (a pair found by the probe may have
+    one side renamed by the user; the side that still carries the device's own name tells
+    whether the pedal is in boot mode). */
+juce::String nameToShow(const juce::String& inputName, const juce::String& outputName);
+
+/** Whether a pedal on this port was started in its boot mode, the only mode it takes an
+    update in: its port name contains "boot", in capitals or small letters. */
+bool isBootPort(const juce::String& portName);
 
 /** A port's name without what Windows' MIDI service adds to a device's name: a trailing
     " _ <port>", a group " Gr <n>", an instance " (<n>)". */

@@ -1,4 +1,4 @@
-#include "midi/PortPairing.h"
+#include "midi/PedalSearch.h"
 
 #include <algorithm>
 
@@ -115,6 +115,18 @@ outputsByLikeness(const juce::Array<juce::MidiDeviceInfo>& inputs,
     for (const auto& entry : ranked)
         ordered.add(entry.second);
     return ordered;
+}
+
+juce::String nameToShow(const juce::String& inputName, const juce::String& outputName)
+{
+    if (!isBootPort(inputName) && isBootPort(outputName))
+        return outputName;
+    return inputName;
+}
+
+bool isBootPort(const juce::String& portName)
+{
+    return portName.containsIgnoreCase("boot");
 }
 
 } // namespace midi
