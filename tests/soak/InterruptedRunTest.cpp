@@ -45,11 +45,6 @@ struct Moment
     bool updates = true;
 };
 
-bool threadIn(UpdateRig& rig, State state)
-{
-    return rig.worker().getState() == state && rig.worker().isThreadRunning();
-}
-
 bool received(UpdateRig& rig, juce::uint8 command)
 {
     for (const auto& m : rig.pedal().getReceived())
@@ -64,12 +59,12 @@ std::vector<Moment> moments()
     const auto healthy = [](Settings&) {};
     return {
         {"before the update", healthy, [](UpdateRig& rig) { return rig.deviceFound(); }, 0, false},
-        {"erasing", healthy, [](UpdateRig& rig) { return threadIn(rig, State::Erasing); }, -1},
-        {"writing", healthy, [](UpdateRig& rig) { return threadIn(rig, State::SendData); }, -1},
+        {"erasing", healthy, [](UpdateRig& rig) { return rig.threadIn(State::Erasing); }, -1},
+        {"writing", healthy, [](UpdateRig& rig) { return rig.threadIn(State::SendData); }, -1},
         {"waiting for the restart", [](Settings& p) { p.returnsAfterRestart = false; },
-         [](UpdateRig& rig) { return threadIn(rig, State::Reconnect); }, -1},
+         [](UpdateRig& rig) { return rig.threadIn(State::Reconnect); }, -1},
         {"reading the number back", [](Settings& p) { p.unansweredReads = Settings::always; },
-         [](UpdateRig& rig) { return threadIn(rig, State::ReadBack) && rig.readsReceived() > 0; },
+         [](UpdateRig& rig) { return rig.threadIn(State::ReadBack) && rig.readsReceived() > 0; },
          -1},
         {"after the confirmation", healthy, [](UpdateRig& rig) { return rig.succeededShown(); }, 0},
     };

@@ -50,11 +50,6 @@ void startRuntimeHelperThreads()
     juce::ignoreUnused(started);
 }
 
-bool threadIn(UpdateRig& rig, State state)
-{
-    return rig.worker().getState() == state && rig.worker().isThreadRunning();
-}
-
 /** A phase, and how a random moment of it is reached. The phase runs with the documented
     pauses, so that a wait that ignores the stop request outlasts the worker's stop time;
     the phases before it run shrunk twentyfold.
@@ -89,7 +84,7 @@ Phase onThread(
     phase.fault = std::move(fault);
     phase.documentedPauses = std::move(pauses);
     phase.state = state;
-    phase.stillInPhase = [state](UpdateRig& rig) { return threadIn(rig, state); };
+    phase.stillInPhase = [state](UpdateRig& rig) { return rig.threadIn(state); };
     return phase;
 }
 
@@ -179,7 +174,7 @@ void runToMoment(UpdateRig& rig, const Phase& phase, juce::Random& random)
     }
 
     rig.start();
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return threadIn(rig, phase.state); }, phaseTimeoutMs))
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rig.threadIn(phase.state); }, phaseTimeoutMs))
         << "the run never reached the phase";
     const auto moment = juce::Time::getMillisecondCounterHiRes() + random.nextInt(latestMomentMs);
     testsupport::pumpUntil([&] { return juce::Time::getMillisecondCounterHiRes() >= moment; },

@@ -227,6 +227,11 @@ int UpdateRig::exitCode() const
     return parts != nullptr ? parts->controller->getExitCode() : lastExitCode;
 }
 
+bool UpdateRig::threadIn(downloader::Downloader::State state) const
+{
+    return parts->worker->getState() == state && parts->worker->isThreadRunning();
+}
+
 int UpdateRig::readsReceived() const
 {
     constexpr int commandIndex = 1 + midi::sysex::commandOffset;

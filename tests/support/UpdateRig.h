@@ -104,6 +104,8 @@ public:
     int readsReceived() const;
     ObservedLink& observedLink() { return *parts->link; }
     downloader::Downloader& worker() { return *parts->worker; }
+    /** The worker's thread is running, in this state. */
+    bool threadIn(downloader::Downloader::State state) const;
     const Options& getOptions() const { return options; }
     /** The image's messages, as the model hands them out. */
     std::vector<Bytes> imageMessages() const;
