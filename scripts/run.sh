@@ -16,6 +16,9 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 export CCACHE_BASEDIR="$PWD"
+# shellcheck source=scripts/lib/run-display.sh
+. scripts/lib/run-display.sh
+
 cmake --preset default >/dev/null
 cmake --build --preset default --target PivlenEmulatedUpdater PivlenUpdater
 
@@ -33,7 +36,7 @@ status=0
 # The virtual server has no window manager, so the framework asks it for properties that
 # only a window manager defines and reports each refusal; those lines are left out.
 PIVLEN_EMULATED_SNAPSHOT="$snapshot" \
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$program" --autoupdate 2>&1 |
+    run_virtual_display "$program" --autoupdate 2>&1 |
     grep --line-buffered -v "^ERROR: X returned BadAtom" || status=${PIPESTATUS[0]}
 
 case $status in

@@ -20,15 +20,8 @@ threaded=(midi emulator downloader endtoend soak)
 
 # shellcheck source=scripts/lib/run-display.sh
 . scripts/lib/run-display.sh
-
-timed() {
-    # The time is printed for a failed step too; the step's status is passed on.
-    local what=$1 start=$SECONDS status=0
-    shift
-    "$@" || status=$?
-    echo "sanitizers: $what took $((SECONDS - start)) s$([ $status -eq 0 ] || echo " (FAILED)")"
-    return $status
-}
+# shellcheck source=scripts/lib/steps.sh
+. scripts/lib/steps.sh
 
 configure() {
     cmake --preset "$1" >/dev/null

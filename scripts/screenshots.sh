@@ -8,6 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# shellcheck source=scripts/lib/run-display.sh
+. scripts/lib/run-display.sh
+
 program="build/default/tools/emulated-updater/PivlenEmulatedUpdater_artefacts/Debug/Pivlen Emulated Updater"
 
 # Where the panel's buttons are inside the main window (650 wide): see view/Updater.cpp.
@@ -25,7 +28,8 @@ if [ "${1:-}" != "--on-virtual-display" ]; then
         exit 1
     }
     mkdir -p "$out"
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --on-virtual-display "$out"
+    run_virtual_display "$0" --on-virtual-display "$out"
+    exit
 fi
 out=$2
 log=$(mktemp)

@@ -24,32 +24,14 @@ packages=(
     nsis icoutils zip unzip openssl osslsigncode
 )
 
+# quietly, install_missing_packages
+# shellcheck source=scripts/lib/steps.sh
+. "$repo/scripts/lib/steps.sh"
+# shellcheck source=scripts/lib/packages.sh
+. "$repo/scripts/lib/packages.sh"
+
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-
-# Runs a step with its output kept back; shows it only when the step fails.
-quietly() {
-    local what=$1
-    shift
-    if ! "$@" >"$log" 2>&1; then
-        cat "$log" >&2
-        echo "setup-windows: $what failed" >&2
-        exit 1
-    fi
-}
-
-install_packages() {
-    local missing=() p
-    for p in "${packages[@]}"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-    done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    local sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    quietly "apt-get update" $sudo apt-get update -qq
-    quietly "installing ${missing[*]}" env DEBIAN_FRONTEND=noninteractive \
-        $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-}
 
 cache_key() {
     {
@@ -168,5 +150,5 @@ build_dependencies() {
 }
 
 mkdir -p "$cache"
-install_packages
+install_missing_packages "${packages[@]}"
 build_dependencies

@@ -10,6 +10,8 @@ cd "$(dirname "$0")/.."
 runs=${1:-10}
 build=build/release
 export CCACHE_BASEDIR="$PWD"
+# shellcheck source=scripts/lib/run-display.sh
+. scripts/lib/run-display.sh
 
 scripts/setup.sh
 cmake --preset release >/dev/null
@@ -27,8 +29,7 @@ stripped_size() {
 }
 
 # A private virtual X server: no other window competes, and nothing shows on a real screen.
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-    "$build/tools/startup-benchmark/startup-benchmark" "$runs" "updater=$updater" "minimal=$minimal"
+run_virtual_display "$build/tools/startup-benchmark/startup-benchmark" "$runs" "updater=$updater" "minimal=$minimal"
 
 updater_size=$(stripped_size "$updater")
 minimal_size=$(stripped_size "$minimal")

@@ -6,14 +6,11 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=scripts/lib/wine-paths.sh
+. "$here/../lib/wine-paths.sh"
 expected=$1
 program=$2
 shift 2
-
-# Wine's drive Z: is the Unix root.
-windows_path() {
-    echo "Z:$(realpath "$1" | tr / '\\')"
-}
 
 # cmd.exe would take a quoted program path apart: the batch file reads it from the
 # environment instead.

@@ -13,6 +13,10 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=scripts/lib/run-display.sh
+. "$repo/scripts/lib/run-display.sh"
+# shellcheck source=scripts/lib/wine-paths.sh
+. "$repo/scripts/lib/wine-paths.sh"
 picture=$(realpath -m "${1:-$repo/build/windows/windows-main-window.png}")
 program=$(find "$repo/build/windows/tools/emulated-updater" -path '*_artefacts*' -name '*.exe' |
     head -n 1)
@@ -23,10 +27,10 @@ fi
 
 mkdir -p "$(dirname "$picture")"
 rm -f "$picture"
-# A Windows program takes Windows paths: Wine's drive Z: is the Unix root.
-PIVLEN_EMULATED_SNAPSHOT="Z:$(echo "$picture" | tr / '\\')" \
+# A Windows program takes Windows paths.
+PIVLEN_EMULATED_SNAPSHOT=$(windows_path "$picture") \
 PIVLEN_EMULATED_TIME_SCALE=${PIVLEN_EMULATED_TIME_SCALE:-0.2} \
-    xvfb-run -a -s "-screen 0 1024x768x24" "$repo/scripts/windows/wine-run.sh" "$program" \
+    run_virtual_display --screen 1024x768x24 "$repo/scripts/windows/wine-run.sh" "$program" \
     --autoupdate | tail -n 3 || true
 
 if [ ! -s "$picture" ]; then
