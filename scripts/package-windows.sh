@@ -16,6 +16,7 @@
 # the script refuses anything from the tests (DLLs, the emulator, the in-memory ports).
 # Usage: scripts/package-windows.sh   (after cmake --build --preset windows; PIVLEN_PACKAGE_DIR
 #        sets another output folder)
+# shellcheck disable=SC2154 # the variables of package-info.sh, which CMake writes
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,7 +27,8 @@ if [ ! -f "$build/package-info.sh" ]; then
     echo "package-windows: no windows build: cmake --preset windows && cmake --build --preset windows" >&2
     exit 1
 fi
-# product_name company_name copyright version edition firmware_version firmware_build program
+# The build's names, version and files, and what the packages hold (written by CMake:
+# app/resources/WindowsResources.cmake).
 # shellcheck source=/dev/null
 . "$build/package-info.sh"
 if [ ! -f "$program" ]; then
@@ -44,12 +46,10 @@ if [ "$edition" = demonstration ]; then
 cannot update a real pedal (no pedal answers it). Use a release build."
 fi
 firmware_tag=$(printf '%s' "$firmware_version" | tr -c 'A-Za-z0-9._-' '_')
-base="PivlenFirmwareUpdater-$version-firmware-$firmware_tag$edition_tag-windows-x64"
-exe_name="$product_name.exe"
-icon=$(dirname "$program")/../JuceLibraryCode/icon.ico
+base="$package_name-$version-firmware-$firmware_tag$edition_tag-windows-x64"
 
 staging=$out/$base
-rm -rf "$staging" "$out"/PivlenFirmwareUpdater-*
+rm -rf "$staging" "$out/$package_name"-*
 mkdir -p "$staging"
 
 signing_requested() {
@@ -79,18 +79,17 @@ readme() {
     printf '%s\n' "$text"
 }
 
-# The one list of what a package may hold, and the marks of test-only code.
-allowed_files=("$exe_name" LICENSE.txt READ-ME.txt)
+# The marks of test-only code.
 test_only_marks='emulat|VirtualMidi|PedalEmulator|InMemory|winmm-pedal|gtest|testing::'
 
 check_contents() {
     local folder=$1 listed expected fault=0
     listed=$(cd "$folder" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort)
-    expected=$(printf '%s\n' "${allowed_files[@]}" | LC_ALL=C sort)
+    expected=$(printf '%s\n' "${package_files[@]}" | LC_ALL=C sort)
     if [ "$listed" != "$expected" ]; then
         echo "package-windows: the package would hold:" >&2
         printf '  %s\n' "$listed" >&2
-        echo "package-windows: it may hold only: ${allowed_files[*]}" >&2
+        echo "package-windows: it may hold only: ${package_files[*]}" >&2
         fault=1
     fi
     if find "$folder" -iname '*.dll' -o -iname '*winmm*' -o -iname '*emulat*' | grep -q .; then
@@ -98,30 +97,30 @@ check_contents() {
         fault=1
     fi
     local marks
-    marks=$(grep -aoiE "$test_only_marks" "$folder/$exe_name" | sort -u | paste -sd ' ' || true)
+    marks=$(grep -aoiE "$test_only_marks" "$folder/$program_name" | sort -u | paste -sd ' ' || true)
     if [ -n "$marks" ]; then
-        echo "package-windows: $exe_name contains test-only code ($marks)" >&2
+        echo "package-windows: $program_name contains test-only code ($marks)" >&2
         fault=1
     fi
-    if ! grep -q 'requestedExecutionLevel level="asInvoker"' "$folder/$exe_name"; then
-        echo "package-windows: $exe_name has no application manifest" >&2
+    if ! grep -q 'requestedExecutionLevel level="asInvoker"' "$folder/$program_name"; then
+        echo "package-windows: $program_name has no application manifest" >&2
         fault=1
     fi
     return $fault
 }
 
-cp "$program" "$staging/$exe_name"
-crlf "$repo/LICENSE" "$staging/LICENSE.txt"
-readme >"$staging/READ-ME.tmp"
-crlf "$staging/READ-ME.tmp" "$staging/READ-ME.txt"
-rm "$staging/READ-ME.tmp"
+cp "$program" "$staging/$program_name"
+crlf "$repo/LICENSE" "$staging/$licence_name"
+readme >"$staging/readme.tmp"
+crlf "$staging/readme.tmp" "$staging/$readme_name"
+rm "$staging/readme.tmp"
 
 if signing_requested; then
     if [ -z "${PIVLEN_SIGNING_CERTIFICATE:-}" ] || [ -z "${PIVLEN_SIGNING_PASSWORD:-}" ]; then
         echo "package-windows: signing needs both PIVLEN_SIGNING_CERTIFICATE and PIVLEN_SIGNING_PASSWORD" >&2
         exit 1
     fi
-    sign "$staging/$exe_name"
+    sign "$staging/$program_name"
 fi
 check_contents "$staging"
 
@@ -134,7 +133,6 @@ touch -h -d "@$stamp" "$staging" "$staging"/*
 (cd "$out" && find "$base" | LC_ALL=C sort | TZ=UTC zip -q -X -@ "$base.zip")
 
 # Installer.
-version4=$(printf '%s.0.0.0' "$version" | cut -d. -f1-4)
 setup=$out/$base-setup.exe
 # makensis has the uninstaller it writes into the installer signed as well.
 uninstaller_signing=()
@@ -144,8 +142,10 @@ fi
 makensis -V2 -NOCD "${uninstaller_signing[@]}" \
     "-DPRODUCT=$product_name" "-DCOMPANY=$company_name" "-DCOPYRIGHT=$copyright" \
     "-DVERSION=$version" "-DVERSION4=$version4" "-DEDITION_NOTE=$edition_note" \
-    "-DPROGRAM=$staging/$exe_name" "-DLICENSE=$staging/LICENSE.txt" \
-    "-DREADME=$staging/READ-ME.txt" "-DICON=$icon" "-DOUTFILE=$setup" \
+    "-DPROGRAM=$staging/$program_name" "-DLICENSE=$staging/$licence_name" \
+    "-DREADME=$staging/$readme_name" "-DEXE=$program_name" "-DLICENSE_NAME=$licence_name" \
+    "-DREADME_NAME=$readme_name" "-DUNINSTALLER=$uninstaller_name" \
+    "-DUNINSTALL_KEY=$uninstall_key" "-DICON=$icon" "-DOUTFILE=$setup" \
     "$repo/packaging/windows/installer.nsi" >/dev/null
 if signing_requested; then
     sign "$setup"

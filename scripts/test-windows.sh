@@ -8,6 +8,7 @@
 # Usage: scripts/test-windows.sh [more ctest arguments, e.g. -L view]
 # PIVLEN_WINDOWS_PRESET names another preset of the windows kind (scripts/release.sh uses
 # windows-maker); its build folder is build/<preset>.
+# shellcheck disable=SC2154 # the variables of package-info.sh, which CMake writes
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,17 +19,9 @@ export CCACHE_BASEDIR="$PWD"
 
 # shellcheck source=scripts/lib/run-display.sh
 . scripts/lib/run-display.sh
-
-timed() {
-    local what=$1 start=$SECONDS
-    shift
-    "$@"
-    echo "windows: $what took $((SECONDS - start)) s"
-}
-
-quietly() {
-    "$@" >/dev/null
-}
+# shellcheck source=scripts/lib/steps.sh
+. scripts/lib/steps.sh
+step_prefix=windows
 
 # One ctest regex out of the exclusion list (a pattern a line; # starts a comment).
 excluded_tests() {
@@ -49,9 +42,9 @@ prepare_wine() {
 with_one_wine_server() {
     local status=0
     export WINEPREFIX=$PIVLEN_WINEPREFIX
-    wineserver -w
-    wineserver -p </dev/null >/dev/null 2>&1
-    prepare_wine </dev/null >/dev/null 2>&1
+    wineserver -w || return
+    wineserver -p </dev/null >/dev/null 2>&1 || return
+    prepare_wine </dev/null >/dev/null 2>&1 || return
     "$@" || status=$?
     wineserver -k || true
     return $status
@@ -64,16 +57,20 @@ run_tests() {
     timed "tests" with_one_wine_server \
         ctest --preset "$preset" ${exclude:+--exclude-regex "$exclude"} "$@"
     timed "install check" scripts/windows/install-check.sh \
-        "$PIVLEN_WINDOWS_BUILD"/packages/PivlenFirmwareUpdater-*-setup.exe
+        "$PIVLEN_WINDOWS_BUILD/packages/$package_name"-*-setup.exe
+}
+
+read_package_info() {
+    # shellcheck source=/dev/null
+    . "$PIVLEN_WINDOWS_BUILD/package-info.sh"
 }
 
 check_and_package() {
-    # shellcheck source=/dev/null
-    . "$PIVLEN_WINDOWS_BUILD/package-info.sh"
-    scripts/windows/check-resources.sh "$program" "$version" \
-        "$firmware_version (build $firmware_build)"
-    scripts/package-windows.sh
-    scripts/windows/signing-check.sh
+    read_package_info &&
+        scripts/windows/check-resources.sh "$program" "$version" \
+            "$firmware_version (build $firmware_build)" &&
+        scripts/package-windows.sh &&
+        scripts/windows/signing-check.sh
 }
 
 export PIVLEN_WINEPREFIX=${PIVLEN_WINEPREFIX:-$HOME/.cache/pivlen-wine}
@@ -81,12 +78,13 @@ export PIVLEN_WINEPREFIX=${PIVLEN_WINEPREFIX:-$HOME/.cache/pivlen-wine}
 # The part that needs the display runs in a second instance of this script on it.
 if [ "${1:-}" = "--tests-on-display" ]; then
     shift
+    read_package_info
     run_tests "$@"
     exit
 fi
 
 timed "setup" scripts/setup-windows.sh
-timed "configure" quietly cmake --preset "$preset"
+timed "configure" without_stdout cmake --preset "$preset"
 timed "build" cmake --build --preset "$preset"
 timed "resources and packages" check_and_package
 run_display "$0" --tests-on-display "$@"

@@ -26,7 +26,17 @@ target_sources(PivlenUpdater PRIVATE ${resources_dir}/PivlenUpdater.rc)
 set_property(SOURCE ${resources_dir}/PivlenUpdater.rc APPEND PROPERTY OBJECT_DEPENDS
     ${PIVLEN_MANIFEST_FILE} ${PIVLEN_ICON_FILE})
 
-# What scripts/package-windows.sh needs to know about this build.
+# What the packages are made of, written here once for every script that makes or checks them
+# (scripts/package-windows.sh, which hands them to packaging/windows/installer.nsi,
+# scripts/test-windows.sh and scripts/windows/install-check.sh), through package-info.sh.
+set(PIVLEN_PACKAGE_NAME PivlenFirmwareUpdater) # starts the packages' file names; names the uninstall key
+set(PIVLEN_PACKAGE_PROGRAM "${PIVLEN_PRODUCT_NAME}.exe")
+set(PIVLEN_PACKAGE_LICENCE LICENSE.txt)
+set(PIVLEN_PACKAGE_README READ-ME.txt)
+set(PIVLEN_PACKAGE_UNINSTALLER uninstall.exe) # written by the installer beside the packaged files
+# Under HKCU: a per-user installation.
+set(PIVLEN_UNINSTALL_KEY "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${PIVLEN_PACKAGE_NAME}")
+
 foreach(value IN ITEMS "${PIVLEN_PRODUCT_NAME}" "${PIVLEN_COMPANY_NAME}" "${PIVLEN_COPYRIGHT}")
     if(value MATCHES "'")
         message(FATAL_ERROR "package-info.sh quotes with ': a name may not contain one")
@@ -38,8 +48,17 @@ product_name='${PIVLEN_PRODUCT_NAME}'
 company_name='${PIVLEN_COMPANY_NAME}'
 copyright='${PIVLEN_COPYRIGHT}'
 version='${PROJECT_VERSION}'
+version4='${PIVLEN_VERSION_4}'
 edition='${PIVLEN_EDITION}'
 firmware_version='${PIVLEN_FIRMWARE_VERSION_TEXT}'
 firmware_build='${PIVLEN_FIRMWARE_BUILD_NUMBER_VALUE}'
 program='$<TARGET_FILE:PivlenUpdater>'
+icon='${PIVLEN_ICON_FILE}'
+package_name='${PIVLEN_PACKAGE_NAME}'
+program_name='${PIVLEN_PACKAGE_PROGRAM}'
+licence_name='${PIVLEN_PACKAGE_LICENCE}'
+readme_name='${PIVLEN_PACKAGE_README}'
+package_files=('${PIVLEN_PACKAGE_PROGRAM}' '${PIVLEN_PACKAGE_LICENCE}' '${PIVLEN_PACKAGE_README}')
+uninstaller_name='${PIVLEN_PACKAGE_UNINSTALLER}'
+uninstall_key='${PIVLEN_UNINSTALL_KEY}'
 ")

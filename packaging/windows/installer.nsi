@@ -1,7 +1,9 @@
 ; The Windows installer of the Pivlen Firmware Updater, built by scripts/package-windows.sh
-; with Debian's makensis, which defines:
+; with Debian's makensis, which defines (from package-info.sh, which CMake writes):
 ;   PRODUCT COMPANY COPYRIGHT VERSION VERSION4 EDITION_NOTE
 ;   PROGRAM (the executable) LICENSE README ICON (files to take in) OUTFILE
+;   EXE LICENSE_NAME README_NAME (the installed files' names) UNINSTALLER (the uninstaller's)
+;   UNINSTALL_KEY (the uninstall entry, under HKCU)
 ; and, when the packages are signed, SIGN_FILE (the script that signs the uninstaller).
 ; Per-user: it installs into the user's own programs folder and writes only the user's part
 ; of the registry, so it asks for no administrator rights.
@@ -16,9 +18,6 @@ SetCompressor /SOLID lzma
 !ifdef SIGN_FILE
     !uninstfinalize '"${SIGN_FILE}" "%1" "${PRODUCT}" uninstaller'
 !endif
-
-!define EXE "${PRODUCT}.exe"
-!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\PivlenFirmwareUpdater"
 
 Name "${PRODUCT} ${VERSION}${EDITION_NOTE}"
 OutFile "${OUTFILE}"
@@ -61,9 +60,9 @@ FunctionEnd
 Section "Install"
     SetOutPath "$INSTDIR"
     File "/oname=${EXE}" "${PROGRAM}"
-    File "/oname=READ-ME.txt" "${README}"
-    File "/oname=LICENSE.txt" "${LICENSE}"
-    WriteUninstaller "$INSTDIR\uninstall.exe"
+    File "/oname=${README_NAME}" "${README}"
+    File "/oname=${LICENSE_NAME}" "${LICENSE}"
+    WriteUninstaller "$INSTDIR\${UNINSTALLER}"
 
     CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\${EXE}"
 
@@ -72,8 +71,8 @@ Section "Install"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${COMPANY}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${EXE}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-    WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-    WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
@@ -81,9 +80,9 @@ SectionEnd
 Section "Uninstall"
     Delete "$SMPROGRAMS\${PRODUCT}.lnk"
     Delete "$INSTDIR\${EXE}"
-    Delete "$INSTDIR\READ-ME.txt"
-    Delete "$INSTDIR\LICENSE.txt"
-    Delete "$INSTDIR\uninstall.exe"
+    Delete "$INSTDIR\${README_NAME}"
+    Delete "$INSTDIR\${LICENSE_NAME}"
+    Delete "$INSTDIR\${UNINSTALLER}"
     ; Only when empty: whatever the user put there stays.
     RMDir "$INSTDIR"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"

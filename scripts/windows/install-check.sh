@@ -5,13 +5,26 @@
 # installed program ("--autoupdate" with no pedal must end with -1), uninstalls it silently
 # and checks that nothing is left behind. Needs a display (Wine opens the window).
 # With a picture path, also saves a picture of the installed program's window.
+# What the installer must install and its uninstall key come from the package-info.sh of the
+# windows build it was made from (build/windows, or PIVLEN_WINDOWS_BUILD).
 # Usage: scripts/windows/install-check.sh installer.exe [picture.png]
+# shellcheck disable=SC2154 # the variables of package-info.sh, which CMake writes
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=scripts/lib/wine-paths.sh
+. "$here/../lib/wine-paths.sh"
 installer=$(realpath "$1")
 picture=${2:+$(realpath -m "$2")}
-uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\PivlenFirmwareUpdater'
+build=${PIVLEN_WINDOWS_BUILD:-$here/../../build/windows}
+if [ ! -f "$build/package-info.sh" ]; then
+    echo "install-check: no package-info.sh in $build: build the windows preset" >&2
+    exit 1
+fi
+# shellcheck source=/dev/null
+. "$build/package-info.sh"
+uninstall_key="HKCU\\$uninstall_key"
+expected_files=$(printf '%s\n' "${package_files[@]}" "$uninstaller_name" | LC_ALL=C sort | paste -sd ' ')
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/pivlen-install-check.XXXXXX")
 export PIVLEN_WINEPREFIX=$scratch/prefix WINEPREFIX=$scratch/prefix
@@ -55,7 +68,7 @@ window_geometry() {
 # desktop window the program's window is drawn as it is now, with its native title bar.
 take_picture() {
     local program=$1 desktop="pivlen - Wine desktop" geometry="" tries
-    wine_run explorer /desktop=pivlen,800x450 "$(winepath -w "$program")" >/dev/null 2>&1 &
+    wine_run explorer /desktop=pivlen,800x450 "$(windows_path "$program")" >/dev/null 2>&1 &
     for tries in $(seq 1 120); do
         geometry=$(window_geometry "$desktop")
         [ -n "$geometry" ] && break
@@ -79,13 +92,13 @@ wineserver -w
 
 location=$(registry_value InstallLocation)
 [ -n "$location" ] || fail "no uninstall entry in the registry after the install"
-folder=$(winepath -u "$location" 2>/dev/null)
+folder=$(unix_path "$location")
 echo "install-check: installed into $location"
 echo "install-check: uninstall entry: $(registry_value DisplayName), $(registry_value DisplayVersion), $(registry_value Publisher)"
 installed=$(cd "$folder" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort | paste -sd ' ')
 echo "install-check: installed files: $installed"
-program=$(find "$folder" -maxdepth 1 -name '*.exe' ! -name uninstall.exe)
-[ "$installed" = "LICENSE.txt Pivlen Firmware Updater.exe READ-ME.txt uninstall.exe" ] ||
+program=$folder/$program_name
+[ "$installed" = "$expected_files" ] ||
     fail "the installer installed other files than the program, its texts and the uninstaller"
 shortcut=$(find "$WINEPREFIX/drive_c/users" -path '*Start Menu/Programs/*' -name '*.lnk')
 [ -n "$shortcut" ] || fail "no Start-menu shortcut"
@@ -94,7 +107,7 @@ echo "install-check: Start-menu shortcut: ${shortcut#"$WINEPREFIX"/}"
 "$here/expect-exit-code.sh" -1 "$program" --autoupdate | tail -n 1
 [ -z "$picture" ] || take_picture "$program"
 
-wine_run "$folder/uninstall.exe" /S || fail "the silent uninstall failed"
+wine_run "$folder/$uninstaller_name" /S || fail "the silent uninstall failed"
 # The uninstaller runs on as a copy of itself in the temporary folder: wait for it.
 wineserver -w
 
