@@ -52,8 +52,9 @@ snapshot() {
         -o ! -path './users/*/AppData/Local/Programs' -print | LC_ALL=C sort)
 }
 
+# Empty when there is no such value (reg's failure must not end the script under pipefail).
 registry_value() {
-    wine_run reg query "$uninstall_key" /v "$1" 2>/dev/null | tr -d '\r' |
+    { wine_run reg query "$uninstall_key" /v "$1" 2>/dev/null || true; } | tr -d '\r' |
         sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
 }
 
