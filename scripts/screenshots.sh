@@ -17,6 +17,21 @@ program="build/default/tools/emulated-updater/PivlenEmulatedUpdater_artefacts/De
 help_button=(593 17)
 update_button=(593 180)
 
+# A status line of the panel, with the controller's text of this name (controller/StatusText.h
+# keeps each on a line of its own for this).
+status_line() {
+    local text
+    text=$(sed -n "s/^inline constexpr const char\* $1 = \"\(.*\)\";\$/\1/p" controller/StatusText.h)
+    [ -n "$text" ] || {
+        echo "screenshots: controller/StatusText.h names no status text $1" >&2
+        exit 1
+    }
+    echo "Status: $text"
+}
+erasing_line=$(status_line erasing)
+succeeded_line=$(status_line succeeded)
+failed_line=$(status_line failed)
+
 # Fast enough to be quick, slow enough that the erasing stage lasts a few seconds.
 export PIVLEN_EMULATED_TIME_SCALE=0.2
 wait_seconds=60
@@ -98,11 +113,11 @@ shoot "$help" 7-help-window
 xdotool windowunmap --sync "$help"
 
 click "$main" "${update_button[@]}"
-wait_for_line "Status: Erasing old FW"
+wait_for_line "$erasing_line"
 shoot "$main" 3-erasing
 wait_for_line "Progress: 40%"
 shoot "$main" 4-writing
-wait_for_line "Status: Firmware upgrade successful"
+wait_for_line "$succeeded_line"
 wait_for_line "Progress: 100%"
 shoot "$main" 5-success
 stop_program
@@ -112,6 +127,6 @@ PIVLEN_EMULATED_PEDAL=old-number start_program
 wait_for_line "Update button: enabled"
 main=$(window_titled "Firmware Updater")
 click "$main" "${update_button[@]}"
-wait_for_line "Status: Firmware upgrade failed. Please try again by closing FW Updater and then rerun"
+wait_for_line "$failed_line"
 shoot "$main" 6-failure
 stop_program
