@@ -4,7 +4,7 @@
 # stand-in has the values below unless both are given. Both are checked here, before anything
 # is built, and end up in the generated firmware/ImageIdentity.h and in the version resource.
 #
-# pivlen_check_firmware_identity() is used on its own by tests/cmake (cmake -P).
+# pivlen_firmware_identity_fault() is used on its own by tests/cmake (cmake -P).
 
 set(PIVLEN_STAND_IN_FIRMWARE_VERSION "1.0.04")
 set(PIVLEN_STAND_IN_FIRMWARE_BUILD_NUMBER "268502092")
@@ -14,34 +14,21 @@ set(PIVLEN_STAND_IN_FIRMWARE_BUILD_NUMBER "268502092")
 # so no quote and no backslash); the number a signed 32-bit decimal.
 function(pivlen_firmware_identity_fault version number fault)
     string(LENGTH "${version}" version_length)
+    # The checks in order; the first that fails names the fault.
+    set(found "")
     if(version_length EQUAL 0 OR version_length GREATER 32)
-        set(${fault} "PIVLEN_FIRMWARE_VERSION must be 1 to 32 characters long, not ${version_length}"
-            PARENT_SCOPE)
-        return()
-    endif()
-    if(NOT version MATCHES "^[] !#-&(-[^-~]+$")
-        set(${fault} "PIVLEN_FIRMWARE_VERSION \"${version}\" may hold only printable ASCII characters, without \", ' or \\"
-            PARENT_SCOPE)
-        return()
-    endif()
-    if(version MATCHES "^ " OR version MATCHES " $")
-        set(${fault} "PIVLEN_FIRMWARE_VERSION \"${version}\" begins or ends with a space"
-            PARENT_SCOPE)
-        return()
-    endif()
-
+        set(found "PIVLEN_FIRMWARE_VERSION must be 1 to 32 characters long, not ${version_length}")
+    elseif(NOT version MATCHES "^[] !#-&(-[^-~]+$")
+        set(found "PIVLEN_FIRMWARE_VERSION \"${version}\" may hold only printable ASCII characters, without \", ' or \\")
+    elseif(version MATCHES "^ " OR version MATCHES " $")
+        set(found "PIVLEN_FIRMWARE_VERSION \"${version}\" begins or ends with a space")
     # At most ten digits, so that the range check below cannot overflow.
-    if(NOT number MATCHES "^(0|-?[1-9][0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?)$")
-        set(${fault} "PIVLEN_FIRMWARE_BUILD_NUMBER \"${number}\" is not a decimal number of at most ten digits (an optional minus sign, no leading zeros)"
-            PARENT_SCOPE)
-        return()
+    elseif(NOT number MATCHES "^(0|-?[1-9][0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?)$")
+        set(found "PIVLEN_FIRMWARE_BUILD_NUMBER \"${number}\" is not a decimal number of at most ten digits (an optional minus sign, no leading zeros)")
+    elseif(number GREATER 2147483647 OR number LESS -2147483648)
+        set(found "PIVLEN_FIRMWARE_BUILD_NUMBER ${number} does not fit a signed 32-bit number (-2147483648 to 2147483647)")
     endif()
-    if(number GREATER 2147483647 OR number LESS -2147483648)
-        set(${fault} "PIVLEN_FIRMWARE_BUILD_NUMBER ${number} does not fit a signed 32-bit number (-2147483648 to 2147483647)"
-            PARENT_SCOPE)
-        return()
-    endif()
-    set(${fault} "" PARENT_SCOPE)
+    set(${fault} "${found}" PARENT_SCOPE)
 endfunction()
 
 # Sets PIVLEN_FIRMWARE_VERSION_TEXT and PIVLEN_FIRMWARE_BUILD_NUMBER_VALUE in the caller,
