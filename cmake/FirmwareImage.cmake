@@ -2,7 +2,7 @@
 # the maker's image as a .syx file: the firmware's SysEx messages back to back, as the image
 # holds them. The manufacturer ID the program speaks is taken from that image (bytes 1 to 3
 # of its first message; the layout check then demands them in every message), so releasing
-# edits no constant in the source. The build checks the image's layout (tools/imagegen) and
+# edits no constant in the source. The build checks the image's layout (firmware/imagegen) and
 # stops, naming the first fault, when it does not hold.
 #
 # Without it the build embeds the stand-in image, whose placeholder manufacturer ID no pedal
