@@ -14,11 +14,7 @@ if(CHOOSE_ONLY)
 endif()
 
 include(${SOURCE_DIR}/cmake/FirmwareIdentity.cmake)
-set(failures 0)
-macro(fail)
-    message(SEND_ERROR ${ARGN})
-    math(EXPR failures "${failures} + 1")
-endmacro()
+include(${CMAKE_CURRENT_LIST_DIR}/ScriptTest.cmake)
 
 # version | number | expected fault (a part of it), empty when the pair is good
 set(pairs
@@ -122,7 +118,4 @@ static_assert(firmware::identity::buildNumber == ${PIVLEN_FIRMWARE_BUILD_NUMBER_
     endif()
 endforeach()
 
-if(failures GREATER 0)
-    message(FATAL_ERROR "${failures} case(s) failed")
-endif()
-message(STATUS "firmware identity: every case holds")
+pivlen_end_script_test("firmware identity")

@@ -15,11 +15,7 @@ if(CHECK_ONLY)
 endif()
 
 include(${SOURCE_DIR}/cmake/ProductIncludes.cmake)
-set(failures 0)
-macro(fail)
-    message(SEND_ERROR ${ARGN})
-    math(EXPR failures "${failures} + 1")
-endmacro()
+include(${CMAKE_CURRENT_LIST_DIR}/ScriptTest.cmake)
 
 # Runs the check over ROOT's folders a and b in a process of its own; expected: the output's
 # lines that must appear (all of them), or "no forbidden include" for a clean tree.
@@ -115,7 +111,4 @@ if(faults)
     fail("the product folders include from tools/ or tests/: ${faults}")
 endif()
 
-if(failures GREATER 0)
-    message(FATAL_ERROR "${failures} case(s) failed")
-endif()
-message(STATUS "product includes: every case holds")
+pivlen_end_script_test("product includes")
