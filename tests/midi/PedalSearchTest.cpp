@@ -24,7 +24,7 @@ std::vector<std::pair<juce::String, juce::String>> namesOf(const std::vector<mid
 
 } // namespace
 
-TEST(PortPairing, PairsInTheLinksOrder)
+TEST(PedalSearch, PairsInTheLinksOrder)
 {
     using Names = std::vector<std::pair<juce::String, juce::String>>;
     const struct
@@ -70,7 +70,7 @@ TEST(PortPairing, PairsInTheLinksOrder)
     }
 }
 
-TEST(PortPairing, DeviceNameDropsOnlyWhatTheMidiServiceAdds)
+TEST(PedalSearch, DeviceNameDropsOnlyWhatTheMidiServiceAdds)
 {
     const std::pair<const char*, const char*> cases[] = {{"nanoKEY2 _ KEYBOARD", "nanoKEY2"},
                                                          {"XDJ-XZ (1) Gr 1", "XDJ-XZ"},
@@ -83,7 +83,7 @@ TEST(PortPairing, DeviceNameDropsOnlyWhatTheMidiServiceAdds)
         EXPECT_EQ(midi::deviceNameOf(port), juce::String(device)) << port;
 }
 
-TEST(PortPairing, OutputsLeftToProbeComeMostAlikeToAnInputFirst)
+TEST(PedalSearch, OutputsLeftToProbeComeMostAlikeToAnInputFirst)
 {
     using Names = std::vector<juce::String>;
     const auto names = [](const juce::Array<juce::MidiDeviceInfo>& ports)
