@@ -1,5 +1,7 @@
 // The WinMM functions the project's Windows programs import, as a driver answers them, and
-// the stand-in's own control functions for tests that load it in their own process.
+// the stand-in's own control functions for tests that load it in their own process. Each is
+// exported through its entry in the one list of the stand-in's exports (Exports.h): a function
+// defined here and not listed there is not exported.
 #include "tools/winmm-pedal/Driver.h"
 #include "tools/winmm-pedal/DriverSettings.h"
 
