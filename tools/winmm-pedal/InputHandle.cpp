@@ -1,28 +1,13 @@
 #include "tools/winmm-pedal/InputHandle.h"
 
 #include "midi/SysExProtocol.h"
+#include "tools/winmm-pedal/MidiHeader.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace winmmpedal
 {
-
-namespace
-{
-
-bool validHeader(const MIDIHDR* header, UINT size)
-{
-    return header != nullptr && size >= sizeof(MIDIHDR) && header->lpData != nullptr &&
-           header->dwBufferLength > 0;
-}
-
-void markDone(MIDIHDR* header)
-{
-    header->dwFlags = (header->dwFlags | MHDR_DONE) & ~(DWORD)MHDR_INQUEUE;
-}
-
-} // namespace
 
 InputHandle::InputHandle(juce::MidiDeviceInfo port, ClientCallback callbackToUse,
                          const DriverSettings& settings, Faults& faultsToCount,
@@ -61,10 +46,10 @@ MMRESULT InputHandle::prepare(MIDIHDR* header, UINT size)
 {
     if (!presence())
         return MMSYSERR_NODRIVER;
-    if (!validHeader(header, size))
+    if (!isHeaderWithNonEmptyBuffer(header, size))
         return MMSYSERR_INVALPARAM;
     const std::lock_guard<std::mutex> guard(lock);
-    header->dwFlags = (header->dwFlags | MHDR_PREPARED) & ~(DWORD)(MHDR_DONE | MHDR_INQUEUE);
+    markPrepared(header);
     return MMSYSERR_NOERROR;
 }
 
@@ -72,12 +57,12 @@ MMRESULT InputHandle::unprepare(MIDIHDR* header, UINT size)
 {
     if (!presence())
         return MMSYSERR_NODRIVER;
-    if (!validHeader(header, size))
+    if (!isHeaderWithNonEmptyBuffer(header, size))
         return MMSYSERR_INVALPARAM;
     const std::lock_guard<std::mutex> guard(lock);
-    if ((header->dwFlags & MHDR_INQUEUE) != 0)
+    if (isQueued(header))
         return MIDIERR_STILLPLAYING;
-    header->dwFlags &= ~(DWORD)MHDR_PREPARED;
+    markUnprepared(header);
     return MMSYSERR_NOERROR;
 }
 
@@ -85,15 +70,15 @@ MMRESULT InputHandle::addBuffer(MIDIHDR* header, UINT size)
 {
     if (!presence())
         return MMSYSERR_NODRIVER;
-    if (!validHeader(header, size))
+    if (!isHeaderWithNonEmptyBuffer(header, size))
         return MMSYSERR_INVALPARAM;
     const std::lock_guard<std::mutex> guard(lock);
-    if ((header->dwFlags & MHDR_PREPARED) == 0)
+    if (!isPrepared(header))
         return MIDIERR_UNPREPARED;
-    if ((header->dwFlags & MHDR_INQUEUE) != 0)
+    if (isQueued(header))
         return MIDIERR_STILLPLAYING;
     header->dwBytesRecorded = 0;
-    header->dwFlags = (header->dwFlags | MHDR_INQUEUE) & ~(DWORD)MHDR_DONE;
+    markQueued(header);
     buffers.push_back(header);
     return MMSYSERR_NOERROR;
 }

@@ -1,5 +1,7 @@
 #include "tools/winmm-pedal/OutputHandle.h"
 
+#include "tools/winmm-pedal/MidiHeader.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -18,11 +20,6 @@ constexpr juce::uint8 allNotesOff = 123;
 std::atomic<int> resetCount{0};
 std::atomic<int> freedHeaderWrites{0};
 std::atomic<int> sendsToGoneDevice{0};
-
-bool validHeader(const MIDIHDR* header, UINT size)
-{
-    return header != nullptr && size >= sizeof(MIDIHDR) && header->lpData != nullptr;
-}
 
 void pause(int milliseconds)
 {
@@ -96,11 +93,11 @@ MMRESULT OutputHandle::prepare(MIDIHDR* header, UINT size)
 {
     if (refusedAsGone())
         return MMSYSERR_NODRIVER;
-    if (!validHeader(header, size))
+    if (!isHeaderWithBuffer(header, size))
         return MMSYSERR_INVALPARAM;
     const std::lock_guard<std::mutex> guard(lock);
     prepared[header] = {header->lpData, header->dwBufferLength};
-    header->dwFlags = (header->dwFlags | MHDR_PREPARED) & ~(DWORD)(MHDR_DONE | MHDR_INQUEUE);
+    markPrepared(header);
     return MMSYSERR_NOERROR;
 }
 
@@ -108,14 +105,14 @@ MMRESULT OutputHandle::unprepare(MIDIHDR* header, UINT size)
 {
     if (!presence())
         return MMSYSERR_NODRIVER;
-    if (!validHeader(header, size))
+    if (!isHeaderWithBuffer(header, size))
         return MMSYSERR_INVALPARAM;
     const std::lock_guard<std::mutex> guard(lock);
-    if ((header->dwFlags & MHDR_INQUEUE) != 0)
+    if (isQueued(header))
         return MIDIERR_STILLPLAYING;
     if (unprepareFails)
         return MMSYSERR_ERROR;
-    header->dwFlags &= ~(DWORD)MHDR_PREPARED;
+    markUnprepared(header);
     prepared.erase(header);
     return MMSYSERR_NOERROR;
 }
@@ -124,15 +121,15 @@ MMRESULT OutputHandle::sendLong(MIDIHDR* header, UINT size)
 {
     if (refusedAsGone())
         return MMSYSERR_NODRIVER;
-    if (!validHeader(header, size) || header->dwBufferLength == 0)
+    if (!isHeaderWithNonEmptyBuffer(header, size))
         return MMSYSERR_INVALPARAM;
     {
         const std::lock_guard<std::mutex> guard(lock);
-        if ((header->dwFlags & MHDR_PREPARED) == 0)
+        if (!isPrepared(header))
             return MIDIERR_UNPREPARED;
-        if ((header->dwFlags & MHDR_INQUEUE) != 0)
+        if (isQueued(header))
             return MIDIERR_STILLPLAYING;
-        header->dwFlags = (header->dwFlags | MHDR_INQUEUE) & ~(DWORD)MHDR_DONE;
+        markQueued(header);
         queue.push_back(header);
     }
     changed.notify_all();
@@ -295,7 +292,7 @@ bool OutputHandle::writeFlags(MIDIHDR* header, DWORD set, DWORD clear)
         ++freedHeaderWrites;
         return false;
     }
-    header->dwFlags = (header->dwFlags | set) & ~clear;
+    changeFlags(header, set, clear);
     return true;
 }
 
