@@ -327,52 +327,50 @@ MMRESULT Driver::openOutput(HMIDIOUT* handle, UINT id, DWORD_PTR callback, DWORD
     return MMSYSERR_NOERROR;
 }
 
-std::shared_ptr<InputHandle> Driver::findInput(HMIDIIN handle)
+template <typename Handles>
+typename Handles::mapped_type Driver::findHandle(Handles& handles, void* handle)
 {
     const std::lock_guard<std::recursive_mutex> guard(lock);
-    const auto found = inputs.find(handle);
-    return found != inputs.end() ? found->second : nullptr;
+    const auto found = handles.find(handle);
+    return found != handles.end() ? found->second : nullptr;
+}
+
+std::shared_ptr<InputHandle> Driver::findInput(HMIDIIN handle)
+{
+    return findHandle(inputs, handle);
 }
 
 std::shared_ptr<OutputHandle> Driver::findOutput(HMIDIOUT handle)
 {
-    const std::lock_guard<std::recursive_mutex> guard(lock);
-    const auto found = outputs.find(handle);
-    return found != outputs.end() ? found->second : nullptr;
+    return findHandle(outputs, handle);
+}
+
+template <typename Handles>
+MMRESULT Driver::closeHandle(Handles& handles, void* handle)
+{
+    auto device = findHandle(handles, handle);
+    if (device == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    const auto result = device->close();
+    if (result != MMSYSERR_NOERROR)
+        return result;
+    {
+        const std::lock_guard<std::recursive_mutex> guard(lock);
+        handles.erase(handle);
+    }
+    device.reset();
+    writeReport();
+    return MMSYSERR_NOERROR;
 }
 
 MMRESULT Driver::closeInput(HMIDIIN handle)
 {
-    auto input = findInput(handle);
-    if (input == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    const auto result = input->close();
-    if (result != MMSYSERR_NOERROR)
-        return result;
-    {
-        const std::lock_guard<std::recursive_mutex> guard(lock);
-        inputs.erase(handle);
-    }
-    input.reset();
-    writeReport();
-    return MMSYSERR_NOERROR;
+    return closeHandle(inputs, handle);
 }
 
 MMRESULT Driver::closeOutput(HMIDIOUT handle)
 {
-    auto output = findOutput(handle);
-    if (output == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    const auto result = output->close();
-    if (result != MMSYSERR_NOERROR)
-        return result;
-    {
-        const std::lock_guard<std::recursive_mutex> guard(lock);
-        outputs.erase(handle);
-    }
-    output.reset();
-    writeReport();
-    return MMSYSERR_NOERROR;
+    return closeHandle(outputs, handle);
 }
 
 void Driver::configure(const DriverSettings& newSettings)

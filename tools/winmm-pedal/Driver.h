@@ -74,6 +74,13 @@ private:
 
     Driver();
 
+    /** The open device of a handle in handles (inputs or outputs), or none. */
+    template <typename Handles>
+    typename Handles::mapped_type findHandle(Handles& handles, void* handle);
+    /** Closes the device of a handle in handles and forgets the handle when it closed. */
+    template <typename Handles>
+    MMRESULT closeHandle(Handles& handles, void* handle);
+
     std::vector<Listed> list(bool inputs);
     bool findListed(bool inputs, UINT_PTR idOrHandle, Listed& found);
     bool isListed(bool inputs, const juce::String& identifier);

@@ -24,6 +24,22 @@ juce::String stringOr(const juce::var& object, const char* key, const juce::Stri
     return object.hasProperty(key) ? object[key].toString() : fallback;
 }
 
+// A setting read into its field, which keeps its value when the setting is absent.
+void readInto(const juce::var& object, const char* key, int& field)
+{
+    field = intOr(object, key, field);
+}
+
+void readInto(const juce::var& object, const char* key, bool& field)
+{
+    field = boolOr(object, key, field);
+}
+
+void readInto(const juce::var& object, const char* key, juce::String& field)
+{
+    field = stringOr(object, key, field);
+}
+
 std::vector<OtherDevice> readDevices(const juce::var& list)
 {
     std::vector<OtherDevice> devices;
@@ -42,17 +58,17 @@ emulator::PedalSettings readPedal(const juce::var& entry)
     emulator::PedalSettings pedal;
     pedal.midiId = (juce::uint16)intOr(entry, "midiId", model::Model::readMidiId(image));
     pedal.newNumber = intOr(entry, "newNumber", image.getSvnNumber());
-    pedal.installedNumber = intOr(entry, "installedNumber", pedal.installedNumber);
-    pedal.bootMode = boolOr(entry, "bootMode", pedal.bootMode);
-    pedal.bootPortName = stringOr(entry, "bootPortName", pedal.bootPortName);
-    pedal.normalPortName = stringOr(entry, "normalPortName", pedal.normalPortName);
-    pedal.answersProbe = boolOr(entry, "answersProbe", pedal.answersProbe);
-    pedal.returnsAfterRestart = boolOr(entry, "returnsAfterRestart", pedal.returnsAfterRestart);
-    pedal.vanishAfterBlocks = intOr(entry, "vanishAfterBlocks", pedal.vanishAfterBlocks);
-    pedal.unansweredReads = intOr(entry, "unansweredReads", pedal.unansweredReads);
-    pedal.times.eraseMs = intOr(entry, "eraseMs", pedal.times.eraseMs);
-    pedal.times.blockWriteMs = intOr(entry, "blockWriteMs", pedal.times.blockWriteMs);
-    pedal.times.restartMs = intOr(entry, "restartMs", pedal.times.restartMs);
+    readInto(entry, "installedNumber", pedal.installedNumber);
+    readInto(entry, "bootMode", pedal.bootMode);
+    readInto(entry, "bootPortName", pedal.bootPortName);
+    readInto(entry, "normalPortName", pedal.normalPortName);
+    readInto(entry, "answersProbe", pedal.answersProbe);
+    readInto(entry, "returnsAfterRestart", pedal.returnsAfterRestart);
+    readInto(entry, "vanishAfterBlocks", pedal.vanishAfterBlocks);
+    readInto(entry, "unansweredReads", pedal.unansweredReads);
+    readInto(entry, "eraseMs", pedal.times.eraseMs);
+    readInto(entry, "blockWriteMs", pedal.times.blockWriteMs);
+    readInto(entry, "restartMs", pedal.times.restartMs);
     return pedal;
 }
 
@@ -77,32 +93,32 @@ DriverSettings DriverSettings::fromJson(const juce::String& json)
             settings.pedalPortNames.push_back(readPortNames(entry));
         }
 
-    settings.doneDelayMs = intOr(root, "doneDelayMs", settings.doneDelayMs);
-    settings.bufferFillBytes = intOr(root, "bufferFillBytes", settings.bufferFillBytes);
+    readInto(root, "doneDelayMs", settings.doneDelayMs);
+    readInto(root, "bufferFillBytes", settings.bufferFillBytes);
     if (stringOr(root, "vanishedSend", {}) == "doneWithError")
         settings.vanishedSend = VanishedSend::doneWithError;
     if (auto* held = root["heldPorts"].getArray())
         for (const auto& name : *held)
             settings.heldPorts.add(name.toString());
-    settings.heldForMs = intOr(root, "heldForMs", settings.heldForMs);
+    readInto(root, "heldForMs", settings.heldForMs);
     settings.inputSuffix = stringOr(root, "inputSuffix", {});
     settings.outputSuffix = stringOr(root, "outputSuffix", {});
-    settings.interfacePaths = boolOr(root, "interfacePaths", settings.interfacePaths);
-    settings.damagedSysExEvery = intOr(root, "damagedSysExEvery", settings.damagedSysExEvery);
-    settings.badShortEvery = intOr(root, "badShortEvery", settings.badShortEvery);
-    settings.realTimeEveryBytes = intOr(root, "realTimeEveryBytes", settings.realTimeEveryBytes);
+    readInto(root, "interfacePaths", settings.interfacePaths);
+    readInto(root, "damagedSysExEvery", settings.damagedSysExEvery);
+    readInto(root, "badShortEvery", settings.badShortEvery);
+    readInto(root, "realTimeEveryBytes", settings.realTimeEveryBytes);
     if (auto* bytes = root["realTimeBytes"].getArray())
     {
         settings.realTimeBytes.clear();
         for (const auto& byte : *bytes)
             settings.realTimeBytes.push_back((juce::uint8)(int)byte);
     }
-    settings.notReadyForMs = intOr(root, "notReadyForMs", settings.notReadyForMs);
-    settings.doneWhenBuffered = boolOr(root, "doneWhenBuffered", settings.doneWhenBuffered);
-    settings.deliveryJitterMs = intOr(root, "deliveryJitterMs", settings.deliveryJitterMs);
-    settings.stallAtLongMessage = intOr(root, "stallAtLongMessage", settings.stallAtLongMessage);
-    settings.closeBusyTries = intOr(root, "closeBusyTries", settings.closeBusyTries);
-    settings.unprepareFails = boolOr(root, "unprepareFails", settings.unprepareFails);
+    readInto(root, "notReadyForMs", settings.notReadyForMs);
+    readInto(root, "doneWhenBuffered", settings.doneWhenBuffered);
+    readInto(root, "deliveryJitterMs", settings.deliveryJitterMs);
+    readInto(root, "stallAtLongMessage", settings.stallAtLongMessage);
+    readInto(root, "closeBusyTries", settings.closeBusyTries);
+    readInto(root, "unprepareFails", settings.unprepareFails);
     return settings;
 }
 
