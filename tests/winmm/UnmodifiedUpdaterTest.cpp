@@ -33,22 +33,32 @@ void expectOnlyProbes(const winmmtest::DriverReport& report, const juce::String&
         EXPECT_EQ(message.command, midi::sysex::probe) << device;
 }
 
-} // namespace
-
-TEST(UnmodifiedUpdater, UnattendedUpdateOfABootModePedalWritesTheWholeImageAndEndsWithZero)
+// Starts an unattended update that must end with zero, having written the whole image into
+// the one pedal, which then has the new firmware; report is the driver's at the end. A fatal
+// failure ends only this function: call it through ASSERT_NO_FATAL_FAILURE.
+void runWholeUpdate(UpdaterRun& run, winmmtest::DriverReport& report)
 {
-    UpdaterRun run("boot-pedal", "{\"devicesBefore\": [" + gsSynth + "], \"pedals\": [{}]}");
     ASSERT_TRUE(run.start("--autoupdate"));
 
     const auto exitCode = run.waitForExit(updateTimeoutMs);
     ASSERT_TRUE(exitCode.has_value()) << "the updater did not end: " << run.describe();
     EXPECT_EQ(*exitCode, 0);
 
-    const auto report = run.report();
+    report = run.report();
     ASSERT_EQ(report.pedals.size(), 1u);
+    winmmtest::expectWholeImageWrittenInOrder(report.pedals.front());
+    EXPECT_EQ(report.pedals.front().installedNumber, FirmwareClass().getSvnNumber());
+}
+
+} // namespace
+
+TEST(UnmodifiedUpdater, UnattendedUpdateOfABootModePedalWritesTheWholeImageAndEndsWithZero)
+{
+    UpdaterRun run("boot-pedal", "{\"devicesBefore\": [" + gsSynth + "], \"pedals\": [{}]}");
+    winmmtest::DriverReport report;
+    ASSERT_NO_FATAL_FAILURE(runWholeUpdate(run, report));
+
     const auto& pedal = report.pedals.front();
-    winmmtest::expectWholeImageWrittenInOrder(pedal);
-    EXPECT_EQ(pedal.installedNumber, FirmwareClass().getSvnNumber());
     EXPECT_FALSE(pedal.bootMode);
     EXPECT_EQ(pedal.restarts, 1);
     EXPECT_EQ(pedal.lost, 0);
@@ -120,16 +130,9 @@ TEST(UnmodifiedUpdater, UnattendedUpdateThroughPortsRenamedApartAndTheUnkindestI
                        ", \"pedals\": [" + pedal + "]" +
                        R"(, "damagedSysExEvery": 1, "badShortEvery": 1, "realTimeEveryBytes": 2,)"
                        R"( "bufferFillBytes": 5})");
-    ASSERT_TRUE(run.start("--autoupdate"));
+    winmmtest::DriverReport report;
+    ASSERT_NO_FATAL_FAILURE(runWholeUpdate(run, report));
 
-    const auto exitCode = run.waitForExit(updateTimeoutMs);
-    ASSERT_TRUE(exitCode.has_value()) << "the updater did not end: " << run.describe();
-    EXPECT_EQ(*exitCode, 0);
-
-    const auto report = run.report();
-    ASSERT_EQ(report.pedals.size(), 1u);
-    winmmtest::expectWholeImageWrittenInOrder(report.pedals.front());
-    EXPECT_EQ(report.pedals.front().installedNumber, FirmwareClass().getSvnNumber());
     EXPECT_GT(report.longErrors, 0);
     EXPECT_GT(report.realTimeBytes, 0);
     EXPECT_EQ(report.openHandles, 0);
