@@ -87,7 +87,7 @@ Midi::listenForAnswer(MidiOutputPort& probed,
 
     if (!probed.sendMessageNow(toMessage(probe())))
         return nullptr;
-    juce::Thread::sleep(timing.probePauseMs);
+    waitForProbeAnswer();
 
     for (const auto& listener : listeners)
         if (listener->heardAnswer())
@@ -106,6 +106,11 @@ bool Midi::keepPair(const juce::MidiDeviceInfo& pedalInput, const juce::MidiDevi
     probeAnswered = true;
     deviceName = nameToShow(input->getName(), pedalOutput.name);
     return true;
+}
+
+void Midi::waitForProbeAnswer() const
+{
+    juce::Thread::sleep(timing.probePauseMs);
 }
 
 sysex::Bytes Midi::probe()
@@ -135,7 +140,7 @@ bool Midi::probePair(const juce::String& inputIdentifier, const juce::String& ou
         close();
         return false;
     }
-    juce::Thread::sleep(timing.probePauseMs);
+    waitForProbeAnswer();
 
     if (probeAnswered)
     {

@@ -54,6 +54,8 @@ private:
                                    const juce::MidiMessage& message) override;
 
     bool probePair(const juce::String& inputIdentifier, const juce::String& outputIdentifier);
+    /** The one wait for the pedal's answer to a probe, in both rounds of a search. */
+    void waitForProbeAnswer() const;
     bool pairByProbe(const juce::Array<juce::MidiDeviceInfo>& inputs,
                      const juce::Array<juce::MidiDeviceInfo>& outputsToProbe);
     const ProbeListener*
