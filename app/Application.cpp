@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/ProjectVersion.h"
+#include "controller/RunMode.h"
 
 #include "midi/JuceMidiPorts.h"
 

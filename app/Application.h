@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/Parts.h"
-#include "controller/RunMode.h"
 #include "midi/MidiPorts.h"
 #include "midi/Timing.h"
 
