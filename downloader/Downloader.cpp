@@ -11,6 +11,7 @@
 #include "message/SVNUpdate.h"
 #include "message/UpdateRequest.h"
 #include "message/UpdateStatus.h"
+#include "midi/PedalSearch.h"
 #include "midi/SysExProtocol.h"
 
 #include <cmath>
@@ -141,43 +142,34 @@ void Downloader::reopenDevice(juce::uint16 idToFind)
         return;
     {
         const juce::ScopedLock sl(linkLock);
-        reopened = midiLink->open(idToFind);
+        reopened = midiLink->open(idToFind) && foundOutOfBootMode();
     }
     searchAnswered = true;
     notify();
+}
+
+bool Downloader::foundOutOfBootMode()
+{
+    juce::String portName;
+    midiLink->getDeviceName(portName);
+    if (!midi::isBootPort(portName))
+        return true;
+    // Not the restarted pedal: nothing is read through these ports.
+    midiLink->close();
+    return false;
 }
 
 void Downloader::recheckFirmwareNumber()
 {
     // Only a read-back asks for a re-check; a request during the transfer would put a
     // ReadNumber between the firmware messages.
-    if (state != Idle && state != ReadBack)
+    if (state != Idle && state != ReadBack && state != Recheck)
         return;
-
-    juce::Thread::sleep(timing.recheckPauseMs);
-    bool searchFirst = false;
-    for (;;)
-    {
-        if (retriesLeft <= 0)
-        {
-            postStatus(message::UpdateStatus::failed);
-            return;
-        }
-        --retriesLeft;
-        if ((!searchFirst || searchNow()) && readFirmwareNumber())
-            return;
-        // The ports that did not answer may be gone: the next read goes to ports that
-        // answer a probe first.
-        searchFirst = true;
-        juce::Thread::sleep(timing.recheckPauseMs);
-    }
-}
-
-bool Downloader::searchNow()
-{
-    const juce::ScopedLock sl(linkLock);
-    midiLink->close();
-    return midiLink->open(midiId);
+    // The read-back or re-check that posted the number ends right after it: let it return.
+    if (!waitForThreadToExit(timing.stopTimeoutMs))
+        return;
+    state = Recheck;
+    startThread();
 }
 
 //==============================================================================
@@ -185,8 +177,11 @@ bool Downloader::searchNow()
 
 void Downloader::run()
 {
-    sentCount = 0;
-    progress = 0.0;
+    if (state == SendStart)
+    {
+        sentCount = 0;
+        progress = 0.0;
+    }
     while (!threadShouldExit() && runPass())
     {
     }
@@ -208,6 +203,9 @@ bool Downloader::runPass()
         return reconnectPhase();
     case ReadBack:
         readBackPhase();
+        return false;
+    case Recheck:
+        recheckPhase();
         return false;
     case WaitAck:
         return waitAckPass();
@@ -320,6 +318,9 @@ bool Downloader::reconnectPhase()
 {
     {
         const juce::ScopedLock sl(linkLock);
+        // Whatever else is listed now was there while the pedal took its image: no pedal
+        // answering there is the written one coming back.
+        midiLink->rememberOtherDevicesPorts();
         midiLink->close();
     }
     if (!pause(timing.reconnectPauseMs))
@@ -395,9 +396,32 @@ void Downloader::readBackPhase()
         numberRead = searchAgain() && readFirmwareNumber();
     }
     // Decided on this thread's own result: a re-check started by the number just posted
-    // may already be spending retriesLeft on the message thread.
+    // may already be spending retriesLeft.
     if (!numberRead)
         fail();
+}
+
+void Downloader::recheckPhase()
+{
+    if (!pause(timing.recheckPauseMs))
+        return;
+    bool searchFirst = false;
+    for (;;)
+    {
+        if (retriesLeft <= 0)
+        {
+            fail();
+            return;
+        }
+        --retriesLeft;
+        if ((!searchFirst || searchAgain()) && readFirmwareNumber())
+            return;
+        // The ports that did not answer may be gone: the next read goes to ports that
+        // answer a probe first.
+        searchFirst = true;
+        if (!pause(timing.recheckPauseMs))
+            return;
+    }
 }
 
 //==============================================================================
@@ -410,7 +434,10 @@ bool Downloader::readFirmwareNumber()
         const juce::ScopedLock sl(linkLock);
         const auto request = midi::sysex::buildRequest(
             midiLink->getMidiIdHigh(), midiLink->getMidiIdLow(), midi::sysex::readNumber, longForm);
-        if (!midiLink->sendRequest(request, reply, timing.requestPolls))
+        // Replies of other kinds that come first are passed over within the same polls.
+        const auto isNumber = [this](const juce::Array<juce::uint8>& storedReply)
+        { return midi::sysex::isNumberReply(storedReply, numericNumber); };
+        if (!midiLink->sendRequest(request, reply, timing.requestPolls, isNumber))
             return false;
     }
 

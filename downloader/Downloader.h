@@ -15,12 +15,17 @@ namespace downloader
     pedal's build number back for the controller to confirm.
 
     Every call into the MIDI link, from either thread, is made under one lock, so the
-    message thread's search and re-check can never use the ports while the worker thread
-    sends or reads through them. After the restart the worker asks the message thread for
+    message thread's searches can never use the ports while the worker thread sends or reads
+    through them. After the restart the worker asks the message thread for
     one search at a time and waits for its answer, so no search is ever left queued to
     replace the ports once the pedal has been found again. After a failed read of the
     pedal's number it is looked for again before the next read, so every read goes to ports
-    that answered a probe since the last failure.
+    that answered a probe since the last failure. After the restart the pedal counts as found
+    only where it answers on ports out of boot mode: ports still in boot mode belong to a pedal
+    that has not restarted yet, or came back without a whole image, and are never read back.
+
+    The re-check of a number that differs from the image's runs on the worker thread too, so
+    the window goes on painting through its pauses.
 
     A firmware message (or Finish) the port did not take ends the update at once as failed:
     the pedal is missing part of its image, so nothing more is sent and no restart is waited
@@ -38,7 +43,8 @@ public:
         ReadBack = 4,
         WaitAck = 5,
         SendFinish = 6,
-        Idle = 7
+        Idle = 7,
+        Recheck = 8
     };
 
     /** autoUpdate shortens the pause between data messages; waitForAcks waits for the
@@ -65,7 +71,7 @@ private:
     void findDevice(juce::uint16 idToFind);
     void reopenDevice(juce::uint16 idToFind);
     void recheckFirmwareNumber();
-    bool searchNow();
+    bool foundOutOfBootMode();
 
     // Worker thread, one pass of a state each; false ends the thread.
     bool sendStartPackage();
@@ -76,6 +82,7 @@ private:
     bool waitAckPass();
     bool reconnectPhase();
     void readBackPhase();
+    void recheckPhase();
 
     bool readFirmwareNumber();
     bool sendFinish();

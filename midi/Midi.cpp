@@ -4,6 +4,9 @@
 #include "midi/ProbeListener.h"
 #include "midi/SysExProtocol.h"
 
+#include <algorithm>
+#include <numeric>
+
 namespace midi
 {
 
@@ -38,73 +41,165 @@ bool Midi::open(juce::uint16 id)
     close();
 
     const auto inputs = ports->getInputs();
-    const auto outputs = ports->getOutputs();
-    juce::StringArray probedOutputs;
-    for (const auto& [in, out] : pairsToProbe(inputs, outputs))
-    {
-        probedOutputs.addIfNotAlreadyThere(out.identifier);
-        if (probePair(in.identifier, out.identifier))
-            return true;
-    }
-    return pairByProbe(inputs, outputsByLikeness(inputs, outputs, probedOutputs));
-}
-
-bool Midi::pairByProbe(const juce::Array<juce::MidiDeviceInfo>& inputs,
-                       const juce::Array<juce::MidiDeviceInfo>& outputsToProbe)
-{
-    if (outputsToProbe.isEmpty())
-        return false;
-
-    std::vector<std::unique_ptr<ProbeListener>> listeners;
-    for (const auto& in : inputs)
-        if (auto listener = ProbeListener::listen(*ports, in, getMidiIdHigh(), getMidiIdLow()))
-            listeners.push_back(std::move(listener));
+    auto listeners = listenOnEvery(inputs);
+    // A probe that no input could hear is not sent.
     if (listeners.empty())
         return false;
 
-    for (const auto& out : outputsToProbe)
+    auto outputs = openEvery(ports->getOutputs());
+    std::vector<size_t> everyOutput(outputs.size());
+    std::iota(everyOutput.begin(), everyOutput.end(), size_t{0});
+    if (!probeTogether(outputs, everyOutput, listeners))
+        return false;
+
+    std::vector<const ProbeListener*> answered;
+    for (const auto& listener : listeners)
+        if (listener->heardAnswer())
+            answered.push_back(listener.get());
+
+    std::optional<size_t> pedalOutput;
+    juce::MidiDeviceInfo pedalInput;
+    for (const auto* listener : answered)
     {
-        auto probed = ports->openOutput(out.identifier);
-        if (probed == nullptr)
-            continue;
-        if (const auto* answered = listenForAnswer(*probed, listeners))
+        const auto output = outputAnsweringOn(*listener, outputs, inputs, listeners);
+        // An answer no output can be credited with may be a second pedal's, and two pedals
+        // cannot be told apart: the search finds none rather than perhaps the wrong one.
+        if (!output || (pedalOutput && *pedalOutput != *output))
+            return false;
+        if (!pedalOutput)
         {
-            const auto pedalInput = answered->getPort();
-            // The pedal's input is opened again below, for the link itself.
-            listeners.clear();
-            return keepPair(pedalInput, out, std::move(probed));
+            pedalOutput = output;
+            pedalInput = listener->getPort();
         }
     }
-    return false;
+    if (!pedalOutput || isAnOtherDevicesPort(pedalInput) ||
+        isAnOtherDevicesPort(outputs[*pedalOutput].info))
+        return false;
+
+    // The pedal's input is opened again below, for the link itself.
+    listeners.clear();
+    return keepPair(pedalInput, std::move(outputs[*pedalOutput]));
 }
 
-const ProbeListener*
-Midi::listenForAnswer(MidiOutputPort& probed,
-                      const std::vector<std::unique_ptr<ProbeListener>>& listeners)
+bool Midi::isAnOtherDevicesPort(const juce::MidiDeviceInfo& port) const
 {
+    return otherDevicesPorts.contains(port.identifier);
+}
+
+void Midi::rememberOtherDevicesPorts()
+{
+    otherDevicesPorts.clear();
+    for (const auto& listed : {ports->getInputs(), ports->getOutputs()})
+        for (const auto& port : listed)
+            if (!isOpen() || (port != openInputPort && port != openOutputPort))
+                otherDevicesPorts.add(port.identifier);
+}
+
+Midi::Listeners Midi::listenOnEvery(const juce::Array<juce::MidiDeviceInfo>& inputs)
+{
+    Listeners listeners;
+    for (const auto& in : inputs)
+        if (auto listener = ProbeListener::listen(*ports, in, getMidiIdHigh(), getMidiIdLow()))
+            listeners.push_back(std::move(listener));
+    return listeners;
+}
+
+std::vector<Midi::SearchedOutput> Midi::openEvery(const juce::Array<juce::MidiDeviceInfo>& outputs)
+{
+    std::vector<SearchedOutput> opened;
+    for (const auto& out : outputs)
+        if (auto port = ports->openOutput(out.identifier))
+            opened.push_back({out, std::move(port)});
+    return opened;
+}
+
+bool Midi::probeTogether(std::vector<SearchedOutput>& outputs, const std::vector<size_t>& which,
+                         const Listeners& listeners)
+{
+    // Only answers to the probes sent now count for this round.
     for (const auto& listener : listeners)
         listener->forget();
 
-    if (!probed.sendMessageNow(toMessage(probe())))
-        return nullptr;
-    waitForProbeAnswer();
-
-    for (const auto& listener : listeners)
-        if (listener->heardAnswer())
-            return listener.get();
-    return nullptr;
+    const auto message = toMessage(probe());
+    bool anyTaken = false;
+    for (const auto index : which)
+    {
+        auto& port = outputs[index].port;
+        if (port == nullptr)
+            continue;
+        if (port->sendMessageNow(message))
+            anyTaken = true;
+        else
+            port.reset(); // a probe it did not take cannot be answered: it is not tried again
+    }
+    if (anyTaken)
+        waitForProbeAnswer();
+    return anyTaken;
 }
 
-bool Midi::keepPair(const juce::MidiDeviceInfo& pedalInput, const juce::MidiDeviceInfo& pedalOutput,
-                    std::unique_ptr<MidiOutputPort> openOutput)
+std::optional<size_t> Midi::outputAnsweringOn(const ProbeListener& listener,
+                                              std::vector<SearchedOutput>& outputs,
+                                              const juce::Array<juce::MidiDeviceInfo>& inputs,
+                                              const Listeners& listeners)
+{
+    // Each round probes the front of the outputs still in question and keeps the part the
+    // answer came from: the likeliest output alone first, then halves. An output is credited
+    // once it alone was probed twice in a row and answered both times on this input; an
+    // answer to an earlier probe that comes late can fill one round, never two.
+    auto inQuestion = candidatesFor(listener.getPort(), inputs, outputs);
+    int answersAlone = 0;
+    size_t frontSize = 1;
+    while (!inQuestion.empty() && answersAlone < 2)
+    {
+        const std::vector<size_t> front(inQuestion.begin(),
+                                        inQuestion.begin() + (std::ptrdiff_t)frontSize);
+        const bool answered = probeTogether(outputs, front, listeners) && listener.heardAnswer();
+        if (answered)
+        {
+            inQuestion = front;
+            answersAlone = front.size() == 1 ? answersAlone + 1 : 0;
+        }
+        else
+        {
+            if (front.size() == inQuestion.size())
+                return std::nullopt;
+            inQuestion.erase(inQuestion.begin(), inQuestion.begin() + (std::ptrdiff_t)frontSize);
+            answersAlone = 0;
+        }
+        frontSize = std::max<size_t>(1, inQuestion.size() / 2);
+    }
+    if (answersAlone < 2)
+        return std::nullopt;
+    return inQuestion.front();
+}
+
+std::vector<size_t> Midi::candidatesFor(const juce::MidiDeviceInfo& input,
+                                        const juce::Array<juce::MidiDeviceInfo>& inputs,
+                                        const std::vector<SearchedOutput>& outputs) const
+{
+    juce::Array<juce::MidiDeviceInfo> open;
+    for (const auto& out : outputs)
+        if (out.port != nullptr)
+            open.add(out.info);
+
+    std::vector<size_t> candidates;
+    for (const auto& likely : outputsToMatch(input, inputs, open))
+        for (size_t i = 0; i < outputs.size(); ++i)
+            if (outputs[i].port != nullptr && outputs[i].info.identifier == likely.identifier)
+                candidates.push_back(i);
+    return candidates;
+}
+
+bool Midi::keepPair(const juce::MidiDeviceInfo& pedalInput, SearchedOutput pedalOutput)
 {
     input = ports->openInput(pedalInput.identifier, this);
     if (input == nullptr)
         return false;
     input->start();
-    output = std::move(openOutput);
-    probeAnswered = true;
-    deviceName = nameToShow(input->getName(), pedalOutput.name);
+    output = std::move(pedalOutput.port);
+    openInputPort = pedalInput;
+    openOutputPort = pedalOutput.info;
+    deviceName = nameToShow(input->getName(), pedalOutput.info.name);
     return true;
 }
 
@@ -118,39 +213,6 @@ sysex::Bytes Midi::probe()
     return sysex::buildProbe(getMidiIdHigh(), getMidiIdLow(), longForm);
 }
 
-bool Midi::probePair(const juce::String& inputIdentifier, const juce::String& outputIdentifier)
-{
-    close();
-
-    input = ports->openInput(inputIdentifier, this);
-    if (input == nullptr)
-        return false;
-    input->start();
-
-    output = ports->openOutput(outputIdentifier);
-    if (output == nullptr)
-    {
-        close();
-        return false;
-    }
-
-    // A probe the port did not take cannot be answered: the pair is not waited for.
-    if (!output->sendMessageNow(toMessage(probe())))
-    {
-        close();
-        return false;
-    }
-    waitForProbeAnswer();
-
-    if (probeAnswered)
-    {
-        deviceName = input->getName();
-        return true;
-    }
-    close();
-    return false;
-}
-
 void Midi::close()
 {
     deviceName = {};
@@ -159,7 +221,6 @@ void Midi::close()
     input.reset();
     output.reset();
     sendTaken = false;
-    probeAnswered = false;
 }
 
 void Midi::getDeviceName(juce::String& name)
@@ -173,7 +234,7 @@ bool Midi::isOpen() const
 }
 
 bool Midi::sendRequest(const juce::Array<juce::uint8>& request, juce::Array<juce::uint8>& reply,
-                       int polls)
+                       int polls, const ReplyTest& wanted)
 {
     if (!isOpen())
         return false;
@@ -183,6 +244,7 @@ bool Midi::sendRequest(const juce::Array<juce::uint8>& request, juce::Array<juce
         // flag set over an emptied buffer.
         const juce::ScopedLock lock(replyLock);
         replyBuffer.clear();
+        replySizes.clear();
         replyReceived = false;
     }
 
@@ -190,15 +252,39 @@ bool Midi::sendRequest(const juce::Array<juce::uint8>& request, juce::Array<juce
     if (!sendSysEx(request))
         return false;
 
-    for (int poll = 0; !replyReceived && poll < polls; ++poll)
+    for (int poll = 0;; ++poll)
+    {
+        if (takeReply(reply, wanted))
+            return true;
+        if (poll >= polls)
+            return false;
         juce::Thread::sleep(timing.pollMs);
+    }
+}
 
+bool Midi::takeReply(juce::Array<juce::uint8>& reply, const ReplyTest& wanted)
+{
     if (!replyReceived)
         return false;
 
     const juce::ScopedLock lock(replyLock);
-    reply = replyBuffer;
-    return true;
+    if (!wanted)
+    {
+        reply = replyBuffer;
+        return true;
+    }
+    int start = 0;
+    for (const int size : replySizes)
+    {
+        const juce::Array<juce::uint8> one(replyBuffer.getRawDataPointer() + start, size);
+        if (wanted(one))
+        {
+            reply = one;
+            return true;
+        }
+        start += size;
+    }
+    return false;
 }
 
 bool Midi::sendSysEx(const juce::Array<juce::uint8>& bytes)
@@ -246,7 +332,7 @@ void Midi::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& 
     switch (data.command())
     {
     case sysex::probeReply:
-        probeAnswered = true;
+        // Answers to probes are heard by the search's own listeners.
         break;
     case sysex::eraseDone:
         eraseDoneEvent.signal();
@@ -268,6 +354,7 @@ void Midi::storeReply(const juce::uint8* dataBytes, int size)
     if (replyBuffer.size() + size > maxStoredReplyBytes)
         return;
     replyBuffer.addArray(dataBytes, size);
+    replySizes.push_back(size);
     replyReceived = true;
 }
 

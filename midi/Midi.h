@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace midi
@@ -17,10 +18,14 @@ namespace midi
 /** The link to the pedal: finds it by its answer to a probe, keeps the answering pair open,
     sends SysEx to it and sorts its replies into two flags, two events and a reply buffer.
 
-    A search probes the pairs that names make likely first (pairsToProbe). When none of them
-    answers, it probes every other output once, in order of likeness (outputsByLikeness),
-    while every input listens, and pairs the output with the input the answer arrives on.
-    Nothing but a probe is ever sent to an output that has not answered one.
+    A search (open) listens on every input and probes every output at once; each input an
+    answer arrived on is then matched to its output by probing fewer and fewer outputs, the
+    likeliest alone first (outputsToMatch), and an output is credited only when it alone was
+    probed twice in a row and both answers came on that input, so a late answer to an earlier
+    probe is never credited to the wrong output. The pedal is found only when exactly one
+    output answers, and not on the ports of a device noted as another (a second pedal makes
+    the search find none). Nothing but a probe is ever
+    sent to an output that has not been credited with an answer.
 
     The link owns the port seam it is given. The pedal's replies arrive on the ports' input
     thread; open, close and sending must not run on two threads at once (the worker keeps
@@ -33,9 +38,10 @@ public:
 
     bool open(juce::uint16 midiId) override;
     void close() override;
+    void rememberOtherDevicesPorts() override;
     void getDeviceName(juce::String& name) override;
     bool sendRequest(const juce::Array<juce::uint8>& request, juce::Array<juce::uint8>& reply,
-                     int polls) override;
+                     int polls, const ReplyTest& wanted = {}) override;
     bool sendSysEx(const juce::Array<juce::uint8>& bytes) override;
     bool lastSendTaken() override;
     bool pollEraseDone() override;
@@ -53,30 +59,51 @@ private:
     void handleIncomingMidiMessage(juce::MidiInput* source,
                                    const juce::MidiMessage& message) override;
 
-    bool probePair(const juce::String& inputIdentifier, const juce::String& outputIdentifier);
-    /** The one wait for the pedal's answer to a probe, in both rounds of a search. */
+    /** An output opened for a search; port is null once it did not take a probe. */
+    struct SearchedOutput
+    {
+        juce::MidiDeviceInfo info;
+        std::unique_ptr<MidiOutputPort> port;
+    };
+    using Listeners = std::vector<std::unique_ptr<ProbeListener>>;
+
+    bool isAnOtherDevicesPort(const juce::MidiDeviceInfo& port) const;
+    Listeners listenOnEvery(const juce::Array<juce::MidiDeviceInfo>& inputs);
+    std::vector<SearchedOutput> openEvery(const juce::Array<juce::MidiDeviceInfo>& outputs);
+    /** Probes the given outputs together and waits one probe pause; false when none of them
+        took the probe. */
+    bool probeTogether(std::vector<SearchedOutput>& outputs, const std::vector<size_t>& which,
+                       const Listeners& listeners);
+    /** The output whose probe is answered on this input, or none. */
+    std::optional<size_t> outputAnsweringOn(const ProbeListener& listener,
+                                            std::vector<SearchedOutput>& outputs,
+                                            const juce::Array<juce::MidiDeviceInfo>& inputs,
+                                            const Listeners& listeners);
+    std::vector<size_t> candidatesFor(const juce::MidiDeviceInfo& input,
+                                      const juce::Array<juce::MidiDeviceInfo>& inputs,
+                                      const std::vector<SearchedOutput>& outputs) const;
+    /** The one wait for the pedal's answer to a probe, in every round of a search. */
     void waitForProbeAnswer() const;
-    bool pairByProbe(const juce::Array<juce::MidiDeviceInfo>& inputs,
-                     const juce::Array<juce::MidiDeviceInfo>& outputsToProbe);
-    const ProbeListener*
-    listenForAnswer(MidiOutputPort& probed,
-                    const std::vector<std::unique_ptr<ProbeListener>>& listeners);
-    bool keepPair(const juce::MidiDeviceInfo& pedalInput, const juce::MidiDeviceInfo& pedalOutput,
-                  std::unique_ptr<MidiOutputPort> openOutput);
+    bool keepPair(const juce::MidiDeviceInfo& pedalInput, SearchedOutput pedalOutput);
     juce::Array<juce::uint8> probe();
     bool isOpen() const;
     void storeReply(const juce::uint8* dataBytes, int size);
+    /** The first stored reply that passes wanted (all of them when wanted is empty). */
+    bool takeReply(juce::Array<juce::uint8>& reply, const ReplyTest& wanted);
 
     // Declared first so that it outlives the ports opened through it.
     std::unique_ptr<MidiPorts> ports;
 
     // Read on the input thread while open() may change it.
     std::atomic<juce::uint16> midiId{0};
-    std::atomic<bool> probeAnswered{false};
     std::atomic<bool> replyReceived{false};
     juce::CriticalSection replyLock;
     juce::Array<juce::uint8> replyBuffer;
+    // The size of each whole reply in replyBuffer, in arrival order.
+    std::vector<int> replySizes;
     juce::String deviceName;
+    juce::MidiDeviceInfo openInputPort, openOutputPort;
+    juce::StringArray otherDevicesPorts;
     std::unique_ptr<MidiInputPort> input;
     std::unique_ptr<MidiOutputPort> output;
     bool sendTaken = false;

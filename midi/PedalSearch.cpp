@@ -48,15 +48,6 @@ int sharedStart(const juce::String& a, const juce::String& b)
     return shared;
 }
 
-int likenessToAnInput(const juce::String& outputName,
-                      const juce::Array<juce::MidiDeviceInfo>& inputs)
-{
-    int best = 0;
-    for (const auto& in : inputs)
-        best = std::max(best, sharedStart(outputName, in.name));
-    return best;
-}
-
 } // namespace
 
 juce::String deviceNameOf(const juce::String& portName)
@@ -74,8 +65,8 @@ juce::String deviceNameOf(const juce::String& portName)
     return name.trimEnd();
 }
 
-std::vector<PortPair> pairsToProbe(const juce::Array<juce::MidiDeviceInfo>& inputs,
-                                   const juce::Array<juce::MidiDeviceInfo>& outputs)
+std::vector<PortPair> pairsByName(const juce::Array<juce::MidiDeviceInfo>& inputs,
+                                  const juce::Array<juce::MidiDeviceInfo>& outputs)
 {
     std::vector<PortPair> pairs;
     for (const auto& in : inputs)
@@ -98,21 +89,23 @@ std::vector<PortPair> pairsToProbe(const juce::Array<juce::MidiDeviceInfo>& inpu
     return pairs;
 }
 
-juce::Array<juce::MidiDeviceInfo>
-outputsByLikeness(const juce::Array<juce::MidiDeviceInfo>& inputs,
-                  const juce::Array<juce::MidiDeviceInfo>& outputs,
-                  const juce::StringArray& alreadyProbed)
+juce::Array<juce::MidiDeviceInfo> outputsToMatch(const juce::MidiDeviceInfo& input,
+                                                 const juce::Array<juce::MidiDeviceInfo>& inputs,
+                                                 const juce::Array<juce::MidiDeviceInfo>& outputs)
 {
-    std::vector<std::pair<int, juce::MidiDeviceInfo>> ranked;
-    for (const auto& out : outputs)
-        if (!alreadyProbed.contains(out.identifier))
-            ranked.emplace_back(likenessToAnInput(out.name, inputs), out);
+    juce::Array<juce::MidiDeviceInfo> ordered;
+    for (const auto& [in, out] : pairsByName(inputs, outputs))
+        if (in.identifier == input.identifier)
+            ordered.add(out);
 
-    std::stable_sort(ranked.begin(), ranked.end(),
+    std::vector<std::pair<int, juce::MidiDeviceInfo>> others;
+    for (const auto& out : outputs)
+        if (!ordered.contains(out))
+            others.emplace_back(sharedStart(out.name, input.name), out);
+    std::stable_sort(others.begin(), others.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
 
-    juce::Array<juce::MidiDeviceInfo> ordered;
-    for (const auto& entry : ranked)
+    for (const auto& entry : others)
         ordered.add(entry.second);
     return ordered;
 }

@@ -128,4 +128,21 @@ std::optional<juce::String> readNumberReply(const Bytes& storedReply, bool numer
     return text;
 }
 
+bool isNumberReply(const Bytes& storedReply, bool numericNumber)
+{
+    if (storedReply.size() <= commandOffset)
+        return false;
+    switch (storedReply[commandOffset])
+    {
+    case probe:
+    case probeReply:
+    case readNumber:
+    case eraseDone:
+    case blockAck:
+        return false;
+    default:
+        return readNumberReply(storedReply, numericNumber).has_value();
+    }
+}
+
 } // namespace midi::sysex

@@ -91,4 +91,12 @@ Bytes unpack(const Bytes& packed);
     A reply too short for a number, or a text without its zero byte, is no number. */
 std::optional<juce::String> readNumberReply(const Bytes& storedReply, bool numericNumber);
 
+/** Whether a stored data reply is the pedal's number reply: it holds a number in the form
+    asked for, and its command is none that the pedal's number cannot carry (a probe or a
+    ReadNumber of ours echoed back by a device that loops its input to its output, a probe
+    reply, an event). The protocol gives the number reply no command byte of its own, so a
+    reply of another kind that passes both tests cannot be told from it; every other reply is
+    passed over by the read instead of being taken for a number. */
+bool isNumberReply(const Bytes& storedReply, bool numericNumber);
+
 } // namespace midi::sysex

@@ -413,6 +413,93 @@ TEST(Downloader, WaitsItsPausesFromTheEraseToTheLastReadOfTheNumber)
     }
 }
 
+TEST(Downloader, RechecksOnItsOwnThreadWithItsPauses)
+{
+    // Pauses that stand out from the scripted link's own times, measured as above.
+    auto timing = fastTiming();
+    timing.recheckPauseMs = 100;
+    Harness h(6, {}, timing);
+    h.link.numberReplies = {numberReply(268500000), std::nullopt};
+    h.link.laterNumberReply = numberReply(imageNumber);
+
+    // A message posted to the message thread as the re-check is asked for: with the
+    // re-check holding the message thread it would come after the re-check's first read.
+    struct Marker : juce::MessageListener
+    {
+        explicit Marker(EventLog& logToUse)
+            : log(logToUse)
+        {
+        }
+        void handleMessage(const juce::Message&) override { log.add("marker"); }
+        EventLog& log;
+    } marker(h.log);
+    h.controller.afterRecheckRequest = [&marker] { marker.postMessage(new juce::Message()); };
+
+    h.update();
+    ASSERT_TRUE(h.runToEnd());
+    ASSERT_TRUE(h.confirmed());
+
+    const auto events = h.log.events();
+    const int firstRecheckRead = nthIndex(events, "request 3", 2);
+    const int silentRecheckRead = nthIndex(events, "silent", 1);
+    ASSERT_GT(firstRecheckRead, 0);
+    ASSERT_GT(silentRecheckRead, firstRecheckRead);
+    EXPECT_LT(events.indexOf("marker"), firstRecheckRead) << "the message thread was held";
+
+    const struct
+    {
+        const char* name;
+        int from;
+        int to;
+    } cases[] = {
+        {"the number read to the re-check's first read", nthIndex(events, "request 3", 1),
+         firstRecheckRead},
+        {"a silent read to the search before the next read", silentRecheckRead,
+         events.indexOf("close", false, silentRecheckRead)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_GE(c.from, 0);
+        ASSERT_GT(c.to, c.from);
+        EXPECT_GE(h.log.timeMsOf(c.to) - h.log.timeMsOf(c.from), timing.recheckPauseMs);
+    }
+}
+
+TEST(Downloader, ReadsBackOnlyAPedalFoundOutOfBootMode)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<juce::String(int search)> nameOnSearch; // after the restart, 1-based
+        int expectedSearches;
+        bool expectedConfirmed;
+    };
+    const Case cases[] = {
+        {"still in boot mode for two searches",
+         [](int search)
+         { return search <= 2 ? juce::String("Pivlen boot") : juce::String("Pivlen"); },
+         3, true},
+        {"back in boot mode for good", [](int) { return juce::String("PIVLEN BOOT"); }, 30, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // A whole image: the bar is full after one reconnect phase that runs out.
+        Harness h(458);
+        h.link.restartedPortNameOnSearch = c.nameOnSearch;
+        h.update();
+        ASSERT_TRUE(h.runToEnd());
+
+        EXPECT_EQ(h.link.opens() - 1, c.expectedSearches);
+        EXPECT_EQ(h.log.count("request 3"), c.expectedConfirmed ? 1 : 0)
+            << "read through ports still in boot mode";
+        EXPECT_EQ(h.confirmed(), c.expectedConfirmed);
+        EXPECT_EQ(h.failed(), !c.expectedConfirmed);
+    }
+}
+
 TEST(Downloader, LooksForThePedalAfterTheRestartWithinItsBudget)
 {
     struct Case

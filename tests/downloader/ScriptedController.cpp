@@ -67,7 +67,11 @@ void ScriptedController::onMessage(const message::BaseMessage& m)
 
     if (const auto* number = dynamic_cast<const message::SVNUpdate*>(&m))
         if (number->source == 2 && number->number != imageNumber)
+        {
             worker->sendMessage(new message::SVNNumberRequest());
+            if (afterRecheckRequest)
+                afterRecheckRequest();
+        }
 }
 
 void ScriptedController::servePackage()

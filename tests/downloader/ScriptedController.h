@@ -29,6 +29,8 @@ public:
     juce::String imageNumber = "268502092";
     /** Called on the message thread after the package with this index has been handed out. */
     std::function<void(int index)> afterServing;
+    /** Called on the message thread right after a re-check was asked of the worker. */
+    std::function<void()> afterRecheckRequest;
     /** Whether the run still lets the worker begin writing the pedal; each request is
         written to the log ("admit", "refuse"). */
     std::atomic<bool> admitsFlashing{true};

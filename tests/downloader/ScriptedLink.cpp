@@ -36,6 +36,8 @@ bool ScriptedLink::open(juce::uint16 midiId)
 
     const std::lock_guard<std::mutex> lock(mutex);
     isOpen = openAnswers(++openCount);
+    if (updateStarted)
+        ++searchesSinceStart;
     openedId = midiId;
     return isOpen;
 }
@@ -49,14 +51,24 @@ void ScriptedLink::close()
     lastTaken = false;
 }
 
+void ScriptedLink::rememberOtherDevicesPorts()
+{
+    const Entry entry(*this);
+    log.add("remember others");
+}
+
 void ScriptedLink::getDeviceName(juce::String& name)
 {
     const Entry entry(*this);
     const std::lock_guard<std::mutex> lock(mutex);
-    name = isOpen ? portName : juce::String();
+    if (!isOpen)
+        name = {};
+    else
+        name = updateStarted ? restartedPortNameOnSearch(searchesSinceStart) : portName;
 }
 
-bool ScriptedLink::sendRequest(const Bytes& request, Bytes& reply, int polls)
+bool ScriptedLink::sendRequest(const Bytes& request, Bytes& reply, int polls,
+                               const ReplyTest& wanted)
 {
     const Entry entry(*this);
     const int command = request[midi::sysex::commandOffset];
@@ -82,7 +94,7 @@ bool ScriptedLink::sendRequest(const Bytes& request, Bytes& reply, int polls)
             answer = Bytes();
     }
 
-    if (!answer)
+    if (!answer || (wanted && !wanted(*answer)))
     {
         log.add("silent");
         juce::Thread::sleep(polls); // a pedal that stays silent for the polls
@@ -116,6 +128,8 @@ bool ScriptedLink::sendSysEx(const Bytes& bytes)
     sendTimes.push_back(lastSendMs);
     if (bytes[1 + midi::sysex::commandOffset] == midi::sysex::startUpdate)
     {
+        updateStarted = true;
+        searchesSinceStart = 0;
         pollsSinceStart = 0;
         messagesSinceStart = 0;
     }

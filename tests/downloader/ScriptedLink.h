@@ -27,6 +27,10 @@ public:
     std::function<bool(int attempt)> openAnswers = [](int) { return true; };
     int openDurationMs = 0;
     juce::String portName = "Pivlen boot";
+    /** The name of the ports found by the n-th search (1-based) once a StartUpdate was
+        sent, as a pedal back from its restart names them. */
+    std::function<juce::String(int search)> restartedPortNameOnSearch = [](int)
+    { return juce::String("Pivlen"); };
     /** Replies to the ReadNumber requests in order; nullopt is a request left unanswered. */
     std::vector<std::optional<Bytes>> numberReplies;
     /** Reply to every ReadNumber beyond the list. */
@@ -44,8 +48,12 @@ public:
 
     bool open(juce::uint16 midiId) override;
     void close() override;
+    /** Written to the log as "remember others". */
+    void rememberOtherDevicesPorts() override;
     void getDeviceName(juce::String& name) override;
-    bool sendRequest(const Bytes& request, Bytes& reply, int polls) override;
+    /** A scripted reply that wanted passes over is a request left unanswered. */
+    bool sendRequest(const Bytes& request, Bytes& reply, int polls,
+                     const ReplyTest& wanted = {}) override;
     bool sendSysEx(const Bytes& bytes) override;
     bool lastSendTaken() override;
     bool pollEraseDone() override;
@@ -68,6 +76,8 @@ private:
     EventLog& log;
     mutable std::mutex mutex;
     bool isOpen = false;
+    bool updateStarted = false;
+    int searchesSinceStart = 0;
     juce::uint16 openedId = 0;
     int openCount = 0;
     int readCount = 0;

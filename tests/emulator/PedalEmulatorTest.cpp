@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -131,10 +133,25 @@ protected:
                          { return pedal->getRestartCount() == restarts && pedal->isPresent(); });
     }
 
+    /** What reached the pedal after the link's first search: the probes of a search, as
+        many as it takes, are left out. */
+    std::vector<emulator::ReceivedMessage> receivedAfterSearch() const
+    {
+        auto received = pedal->getReceived();
+        const auto isProbe = [](const auto& m)
+        {
+            return m.bytes.size() > 1 + sysex::commandOffset &&
+                   m.bytes[1 + sysex::commandOffset] == sysex::probe;
+        };
+        const auto firstOther = std::find_if_not(received.begin(), received.end(), isProbe);
+        EXPECT_GT(firstOther - received.begin(), 0) << "no probe came first";
+        return {firstOther, received.end()};
+    }
+
     std::vector<Bytes> receivedBytes() const
     {
         std::vector<Bytes> bytes;
-        for (const auto& m : pedal->getReceived())
+        for (const auto& m : receivedAfterSearch())
             bytes.push_back(m.bytes);
         return bytes;
     }
@@ -292,13 +309,13 @@ TEST_F(PedalTest, DefaultModeUpdateInstallsTheBuildAndRestartsAsNormalPedal)
         EXPECT_EQ(block.writes, 1);
     }
 
-    std::vector<Bytes> expected{sysex::buildProbe(0x12, 0x34, false), message({0x03})};
+    std::vector<Bytes> expected{message({0x03})};
     expected.insert(expected.end(), update.begin(), update.end());
     EXPECT_EQ(receivedBytes(), expected);
 
     // Arrival times show the sender's pauses (less a tick a platform sleep may end early).
-    const auto received = pedal->getReceived();
-    for (size_t i = 3; i < received.size(); ++i)
+    const auto received = receivedAfterSearch();
+    for (size_t i = 2; i < received.size(); ++i)
         EXPECT_GE(received[i].arrival - received[i - 1].arrival,
                   std::chrono::milliseconds(pauseMs - 1));
 
@@ -333,7 +350,7 @@ TEST_F(PedalTest, TakesTheEmbeddedImage)
         EXPECT_EQ(block.writes, 1);
     }
     const auto received = receivedBytes();
-    EXPECT_TRUE(std::equal(update.begin(), update.end(), received.begin() + 1, received.end()));
+    EXPECT_EQ(received, update);
 }
 
 TEST_F(PedalTest, AcknowledgedModeSignalsEachStepAndRestartsAfterFinish)
@@ -574,7 +591,7 @@ TEST_F(PedalTest, VanishesForGoodInTheMiddleOfTheTransfer)
     EXPECT_TRUE(ports.getOutputs().isEmpty());
 
     EXPECT_FALSE(link->sendSysEx(update[3])) << "the vanished port takes nothing";
-    EXPECT_EQ(pedal->getReceived().size(), 4u);
+    EXPECT_EQ(receivedBytes().size(), 3u);
     EXPECT_EQ(pedal->getFlash().size(), 2u);
     EXPECT_FALSE(waitUntil([&] { return pedal->isPresent(); }, 10 * settings.times.restartMs));
 }
@@ -686,16 +703,29 @@ TEST_F(PedalTest, ChattyReadsPutItsOwnSysExAheadOfTheAnswer)
     {
         const char* name;
         int chattyReads;
+        int chatterPerRead;
         int unansweredReads;
         std::vector<std::vector<Bytes>> exchanges;
         std::vector<juce::int32> clearReplies;
     } cases[] = {
         {"two chatty reads",
          2,
+         1,
          0,
          {{rawChatter, rawOldNumberReply}, {rawChatter, rawOldNumberReply}, {rawOldNumberReply}},
+         {oldNumber, oldNumber, oldNumber}},
+        {"a chatty read left unanswered",
+         1,
+         1,
+         1,
+         {{rawChatter}, {rawOldNumberReply}},
          {oldNumber}},
-        {"a chatty read left unanswered", 1, 1, {{rawChatter}, {rawOldNumberReply}}, {oldNumber}},
+        {"five of its own ahead of the answer",
+         1,
+         5,
+         0,
+         {{rawChatter, rawChatter, rawChatter, rawChatter, rawChatter, rawOldNumberReply}},
+         {oldNumber}},
     };
     for (const auto& c : cases)
     {
@@ -703,6 +733,7 @@ TEST_F(PedalTest, ChattyReadsPutItsOwnSysExAheadOfTheAnswer)
         auto pedalSettings = settings;
         pedalSettings.installedNumber = oldNumber;
         pedalSettings.chattyReads = c.chattyReads;
+        pedalSettings.chatterPerRead = c.chatterPerRead;
         pedalSettings.unansweredReads = c.unansweredReads;
         PedalEmulator chatty(ports, pedalSettings);
         RawSide side(ports);

@@ -75,6 +75,13 @@ int received(const emulator::PedalEmulator& pedal, juce::uint8 command)
                               [command](const auto& m) { return commandOf(m.bytes) == command; });
 }
 
+bool onlyProbesReached(const emulator::PedalEmulator& pedal)
+{
+    const auto all = pedal.getReceived();
+    return std::all_of(all.begin(), all.end(),
+                       [](const auto& m) { return commandOf(m.bytes) == sysex::probe; });
+}
+
 /** The 512 firmware bytes of a DataBlock: after the block number and count it unpacks to. */
 Bytes blockPayload(const Bytes& dataBlock)
 {
@@ -229,7 +236,7 @@ TEST(EndToEnd, WithoutAPedalInBootModeNothingIsSent)
         EXPECT_FALSE(rig.worker().isThreadRunning());
         if (c.pedal)
         {
-            EXPECT_EQ(rig.pedal().getReceived().size(), 1u) << "only the probe";
+            EXPECT_TRUE(onlyProbesReached(rig.pedal()));
         }
         EXPECT_EQ(rig.exitCode(), c.expectedExitCode);
         EXPECT_EQ(rig.quitRequests(), c.expectedQuits);
@@ -433,6 +440,162 @@ TEST(EndToEnd, EveryFaultEndsWithItsTextExitCodeAndState)
         EXPECT_EQ(rig.quitRequests(), fault.automatic ? 1 : 0);
         fault.endState(rig);
         EXPECT_FALSE(rig.observedLink().usedByTwoThreadsAtOnce());
+    }
+}
+
+namespace
+{
+
+int scaledMs(int documentedMs)
+{
+    return juce::jmax(1, (int)(documentedMs * UpdateRig::timeFactor));
+}
+
+/** A pedal in boot mode that writes its blocks slower than they come in an automatic run,
+    and so loses some of them. */
+PedalSettings losingBlocks(const UpdateRig::Options& options)
+{
+    auto settings = UpdateRig::healthyPedal();
+    settings.times.blockWriteMs = 3 * options.timing.autoDataPauseMs;
+    return settings;
+}
+
+} // namespace
+
+TEST(EndToEnd, TheVerdictIsTheWrittenPedalsOwn)
+{
+    auto inNormalModeAtTheNewNumber = restartedPedal();
+    struct Case
+    {
+        const char* name;
+        std::function<PedalSettings(const UpdateRig::Options&)> pedal;
+        std::function<void(UpdateRig&)> arrange;
+        bool expectedSuccess;
+        std::function<void(UpdateRig&)> endState;
+    };
+    const auto searchesAfterRestart = [](UpdateRig& rig)
+    { return rig.observedLink().searches() - 1; };
+    const Case cases[] = {
+        {"a second pedal, at the new number, plugged in once the update began", losingBlocks,
+         [&](UpdateRig& rig)
+         {
+             rig.observedLink().afterSearch = [&rig, inNormalModeAtTheNewNumber](int search, bool)
+             {
+                 if (search == 1)
+                     rig.connectPedal(inNormalModeAtTheNewNumber);
+             };
+         },
+         false,
+         [&](UpdateRig& rig)
+         {
+             EXPECT_TRUE(rig.pedal(0).isBootMode());
+             EXPECT_TRUE(onlyProbesReached(rig.pedal(1)));
+             EXPECT_EQ(searchesAfterRestart(rig), 30);
+         }},
+        {"a second pedal, at the new number, plugged in once a good update began: two answer",
+         [](const UpdateRig::Options&) { return UpdateRig::healthyPedal(); },
+         [&](UpdateRig& rig)
+         {
+             rig.observedLink().afterSearch = [&rig, inNormalModeAtTheNewNumber](int search, bool)
+             {
+                 if (search == 1)
+                     rig.connectPedal(inNormalModeAtTheNewNumber);
+             };
+         },
+         false,
+         [&](UpdateRig& rig)
+         {
+             EXPECT_EQ(rig.pedal(0).getInstalledNumber(), imageNumber);
+             EXPECT_EQ(received(rig.pedal(0), sysex::readNumber), 0);
+             EXPECT_TRUE(onlyProbesReached(rig.pedal(1)));
+             EXPECT_EQ(searchesAfterRestart(rig), 30);
+         }},
+        {"the same build again, a block lost: back in boot mode with the image's number",
+         [](const UpdateRig::Options& options)
+         {
+             auto settings = losingBlocks(options);
+             settings.installedNumber = settings.newNumber;
+             return settings;
+         },
+         {},
+         false,
+         [&](UpdateRig& rig)
+         {
+             EXPECT_TRUE(rig.pedal().isBootMode());
+             EXPECT_EQ(rig.pedal().getInstalledNumber(), imageNumber);
+             EXPECT_EQ(searchesAfterRestart(rig), 30);
+             EXPECT_EQ(received(rig.pedal(), sysex::readNumber), 0)
+                 << "read back while still in boot mode";
+         }},
+        {"boot ports listed for 1.5 s after the last message, then a restart of 8 s",
+         [](const UpdateRig::Options&)
+         {
+             auto settings = UpdateRig::healthyPedal();
+             settings.times.lateRestartMs = scaledMs(1500);
+             settings.times.restartMs = scaledMs(8000);
+             return settings;
+         },
+         {},
+         true,
+         [](UpdateRig& rig) { EXPECT_EQ(received(rig.pedal(), sysex::readNumber), 1); }},
+        {"five replies of another kind ahead of every number",
+         [](const UpdateRig::Options&)
+         {
+             auto settings = UpdateRig::healthyPedal();
+             settings.chattyReads = PedalSettings::always;
+             settings.chatterPerRead = 5;
+             return settings;
+         },
+         {},
+         true,
+         [](UpdateRig& rig) { EXPECT_EQ(received(rig.pedal(), sysex::readNumber), 1); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        UpdateRig::Options options;
+        options.automatic = true;
+        options.pedal = c.pedal(options);
+        UpdateRig rig(options);
+        if (c.arrange)
+            c.arrange(rig);
+        startUpdate(rig);
+        ASSERT_TRUE(rig.runToVerdict());
+
+        EXPECT_EQ(distinctTexts(rig),
+                  expectedTexts(true, {erasing, writing, c.expectedSuccess ? succeeded : failed}));
+        EXPECT_EQ(rig.exitCode(), c.expectedSuccess ? 0 : -1);
+        if (c.expectedSuccess)
+        {
+            EXPECT_EQ(rig.pedal().getInstalledNumber(), imageNumber);
+            EXPECT_FALSE(rig.pedal().isBootMode());
+            EXPECT_EQ(rig.pedal().getLostCount(), 0);
+        }
+        c.endState(rig);
+        EXPECT_FALSE(rig.observedLink().usedByTwoThreadsAtOnce());
+    }
+}
+
+TEST(EndToEnd, WithTwoPedalsAnsweringNeitherIsWritten)
+{
+    for (const bool automatic : {false, true})
+    {
+        SCOPED_TRACE(automatic ? "automatic" : "interactive");
+        UpdateRig::Options options;
+        options.automatic = automatic;
+        UpdateRig rig(options);
+        rig.connectPedal(restartedPedal());
+        rig.start();
+        ASSERT_TRUE(rig.waitForDeviceAnswer());
+        rig.deliverPending();
+
+        EXPECT_EQ(rig.viewCount(message::DeviceNotFound::typeId), 1);
+        EXPECT_EQ(rig.viewCount(message::UpdateButtonEnable::typeId), 0);
+        EXPECT_TRUE(onlyProbesReached(rig.pedal(0)));
+        EXPECT_TRUE(onlyProbesReached(rig.pedal(1)));
+        EXPECT_EQ(rig.exitCode(), automatic ? -1 : 0);
+        EXPECT_EQ(rig.quitRequests(), automatic ? 1 : 0);
     }
 }
 

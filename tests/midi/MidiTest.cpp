@@ -115,11 +115,12 @@ TEST_F(MidiLink, SecondOfTwoEqualPairsAnswersAndStaysOpen)
     EXPECT_EQ(link->getMidiIdHigh(), 0x12);
     EXPECT_EQ(link->getMidiIdLow(), 0x34);
 
-    // Every pairing of the equally named ports is tried, in list order: the silent input
-    // with both outputs, then the pedal's input with the silent output and its own.
+    // Both outputs get the probe sent to all; the answer comes on the pedal's input, whose
+    // partners by name are tried alone in list order: the silent output once, then the
+    // pedal's own twice.
     const auto probe = sysex::buildProbe(0x12, 0x34, false);
     EXPECT_EQ(silent.getReceived(), std::vector<Bytes>(2, probe));
-    EXPECT_EQ(pedal.getReceived(), std::vector<Bytes>(2, probe));
+    EXPECT_EQ(pedal.getReceived(), std::vector<Bytes>(3, probe));
 
     ASSERT_TRUE(link->sendSysEx(request(sysex::finish)));
     EXPECT_EQ(silent.getReceived().size(), 2u);
@@ -143,14 +144,16 @@ namespace
 
 const Bytes probeMessage = sysex::buildProbe(0x12, 0x34, false);
 
-/** What reached a device that is not the pedal: at most one probe per search, nothing else. */
-void expectAtMostOneProbe(const ScriptedDevice& device, const char* which)
+/** What reached a device that is not the pedal: probes and nothing else. */
+void expectOnlyProbes(const ScriptedDevice& device, const char* which)
 {
-    const auto received = device.getReceived();
-    EXPECT_LE(received.size(), 1u) << which;
-    for (const auto& message : received)
+    for (const auto& message : device.getReceived())
         EXPECT_EQ(message, probeMessage) << which;
 }
+
+/** The probes a search sends the pedal when its output is the likeliest for its input: one
+    to every output at once, then two to the pedal's alone. */
+const std::vector<Bytes> probesOfOneSearch(3, probeMessage);
 
 } // namespace
 
@@ -182,12 +185,12 @@ TEST_F(MidiLink, APedalWhosePortsAreNamedApartIsFoundByItsAnswerToTheProbe)
 
         ASSERT_TRUE(link->open(pedalId));
         EXPECT_EQ(deviceName(), c.shownName);
-        EXPECT_EQ(pedal.getReceived(), std::vector<Bytes>{probeMessage});
+        EXPECT_EQ(pedal.getReceived(), probesOfOneSearch);
 
         ASSERT_TRUE(link->sendSysEx(request(sysex::finish)));
         EXPECT_EQ(pedal.getReceived().back(), sysex::frame(request(sysex::finish)));
-        expectAtMostOneProbe(keys, "keys");
-        expectAtMostOneProbe(synth, "synth");
+        expectOnlyProbes(keys, "keys");
+        expectOnlyProbes(synth, "synth");
         link.reset();
     }
 }
@@ -210,16 +213,38 @@ TEST_F(MidiLink, WithoutAPedalEveryOutputGetsOneProbeAndNothingElse)
     ports.removePort(wavetable);
 }
 
-TEST_F(MidiLink, OutputsAreProbedMostAlikeToAnInputFirst)
+TEST_F(MidiLink, TheOutputMostAlikeToTheAnsweringInputIsTriedFirst)
 {
     ScriptedDevice renamed(ports, "Stage box", "Drum machine");
     ScriptedDevice synth(ports, "Synth In", "Synth Out");
     ScriptedDevice pedal(ports, "Pivlen boot MIDI In", "Pivlen boot MIDI Out", pedalScript());
 
     ASSERT_TRUE(link->open(pedalId));
-    EXPECT_EQ(pedal.getReceived(), std::vector<Bytes>{probeMessage});
-    EXPECT_TRUE(renamed.getReceived().empty());
-    EXPECT_TRUE(synth.getReceived().empty());
+    EXPECT_EQ(pedal.getReceived(), probesOfOneSearch);
+    EXPECT_EQ(renamed.getReceived(), std::vector<Bytes>{probeMessage}) << "the probe to all";
+    EXPECT_EQ(synth.getReceived(), std::vector<Bytes>{probeMessage}) << "the probe to all";
+}
+
+TEST_F(MidiLink, ARenamedPedalRankedLastIsFoundInAFewRounds)
+{
+    // The pedal's output is named nothing like its input, behind ten outputs that are:
+    // rounds that halve the outputs in question find it in a few pauses, not one per output.
+    std::vector<std::unique_ptr<ScriptedDevice>> others;
+    for (int k = 0; k < 10; ++k)
+        others.push_back(std::make_unique<ScriptedDevice>(ports, "Stage In " + juce::String(k),
+                                                          "Stage Out " + juce::String(k)));
+    ScriptedDevice pedal(ports, "Stage pedal", "Pivlen boot", pedalScript());
+
+    ASSERT_TRUE(link->open(pedalId));
+    EXPECT_EQ(deviceName(), "Pivlen boot");
+    const auto probesToPedal = pedal.getReceived().size();
+    EXPECT_GE(probesToPedal, 3u);
+    EXPECT_LE(probesToPedal, 1u + 5u + 2u) << "one round per output tried";
+    for (const auto& other : others)
+    {
+        expectOnlyProbes(*other, "other");
+        EXPECT_LE(other->getReceived().size(), 1u + 5u);
+    }
 }
 
 TEST_F(MidiLink, InputsThatCannotBeOpenedAreSkippedAndWithoutOneNoProbeIsSent)
@@ -242,31 +267,167 @@ TEST_F(MidiLink, InputsThatCannotBeOpenedAreSkippedAndWithoutOneNoProbeIsSent)
     ports.removePort(wavetable);
 }
 
-TEST_F(MidiLink, TwoPedalsNamedApartEachPairWithTheirOwnPorts)
+TEST_F(MidiLink, TwoAnsweringPedalsAreNeverTakenForOne)
 {
     const auto numberReply = [](juce::uint8 number) {
         return pedalScript(
             {{sysex::readNumber, {fromPedal(0x04, {0x00, number, 0x00, 0x00, 0x00})}}});
     };
-    ScriptedDevice first(ports, "Pivlen boot MIDI In", "Pivlen boot MIDI Out", numberReply(1));
-    ScriptedDevice second(ports, "Pivlen boot MIDI In", "Pivlen boot MIDI Out", numberReply(2));
-
-    const auto pairedNumber = [this]
+    const struct
     {
-        Bytes reply;
-        EXPECT_TRUE(link->sendRequest(request(sysex::readNumber), reply, 2));
-        return reply.size() > sysex::commandOffset + 2 ? (int)reply[sysex::commandOffset + 2] : -1;
+        const char* name;
+        const char* inputName;
+        const char* outputName;
+    } cases[] = {
+        {"named alike", "Pivlen boot", "Pivlen boot"},
+        {"named apart", "Pivlen boot MIDI In", "Pivlen boot MIDI Out"},
     };
 
-    ASSERT_TRUE(link->open(pedalId));
-    EXPECT_EQ(pairedNumber(), 1);
-    EXPECT_TRUE(second.getReceived().empty());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScriptedDevice first(ports, c.inputName, c.outputName, numberReply(1));
+        ScriptedDevice second(ports, c.inputName, c.outputName, numberReply(2));
+        link = makeLink();
 
-    // The first pedal now stays silent: the second is found through its own ports.
-    first.setScript({});
-    ASSERT_TRUE(link->open(pedalId));
-    EXPECT_EQ(pairedNumber(), 2);
-    EXPECT_EQ(first.getReceived().size(), 3u) << "a probe, a request and a probe";
+        EXPECT_FALSE(link->open(pedalId));
+        EXPECT_EQ(deviceName(), "");
+        expectOnlyProbes(first, "first");
+        expectOnlyProbes(second, "second");
+
+        // The first pedal now stays silent: the second is found through its own ports.
+        first.setScript({});
+        ASSERT_TRUE(link->open(pedalId));
+        Bytes reply;
+        ASSERT_TRUE(link->sendRequest(request(sysex::readNumber), reply, 2));
+        EXPECT_EQ(reply, dataBytes(0x04, {0x00, 2, 0x00, 0x00, 0x00}));
+        expectOnlyProbes(first, "first");
+        link.reset();
+    }
+}
+
+namespace
+{
+
+/** A pedal whose answers to probes come late by the given delays, one per probe in turn
+    (the last repeated); a delay of 0 answers before the send returns. Its output's other
+    messages are recorded. */
+class LatePedal
+{
+public:
+    LatePedal(emulator::VirtualMidiPorts portsToUse, const juce::String& inputName,
+              const juce::String& outputName, std::vector<int> delaysMs)
+        : ports(std::move(portsToUse))
+        , delays(std::move(delaysMs))
+    {
+        inputId = ports.addInput(inputName);
+        outputId = ports.addOutput(outputName, [this](const juce::MidiMessage& m) { receive(m); });
+    }
+
+    ~LatePedal()
+    {
+        for (auto& answer : lateAnswers)
+            answer.join();
+        ports.removePort(outputId);
+        ports.removePort(inputId);
+    }
+
+    int messagesOtherThanProbes() const { return others; }
+
+private:
+    void receive(const juce::MidiMessage& message)
+    {
+        if (Bytes(message.getRawData(), message.getRawDataSize()) != probeMessage)
+        {
+            ++others;
+            return;
+        }
+        const int delayMs = delays[std::min(probes++, delays.size() - 1)];
+        const auto answer = juce::MidiMessage(fromPedal(sysex::probeReply).getRawDataPointer(),
+                                              fromPedal(sysex::probeReply).size());
+        if (delayMs == 0)
+        {
+            ports.sendToInput(inputId, answer);
+            ports.waitUntilDelivered(inputId, 10000);
+            return;
+        }
+        lateAnswers.emplace_back(
+            [this, delayMs, answer]
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+                ports.sendToInput(inputId, answer);
+            });
+    }
+
+    emulator::VirtualMidiPorts ports;
+    const std::vector<int> delays;
+    juce::String inputId, outputId;
+    size_t probes = 0;
+    std::atomic<int> others{0};
+    std::vector<std::thread> lateAnswers;
+};
+
+} // namespace
+
+TEST_F(MidiLink, ALateAnswerIsNeverCreditedToAnotherOutput)
+{
+    // Long enough that the late answers land in the rounds that follow, not in the same one.
+    timing.probePauseMs = 100;
+    const int slightlyLate = timing.probePauseMs * 6 / 5;
+    const int veryLate = timing.probePauseMs * 3;
+    const struct
+    {
+        const char* name;
+        std::vector<int> delaysMs;
+        bool mustBeFound;
+    } lateness[] = {
+        {"every answer in time", {0}, true},
+        {"every answer 1.2 pauses late", {slightlyLate}, false},
+        {"every answer 3 pauses late", {veryLate}, false},
+        {"in time to the probe to all, then 1.2 pauses late", {0, slightlyLate}, false},
+        {"in time to the probe to all, then 3 pauses late", {0, veryLate}, false},
+        {"late only to the first probe alone", {0, slightlyLate, 0}, false},
+        {"late only to the second probe alone", {0, 0, slightlyLate, 0}, false},
+    };
+    // Another output, ranked right after the pedal's for its input: the one a late answer
+    // would be credited to.
+    const struct
+    {
+        const char* name;
+        const char* pedalOutput;
+        const char* otherOutput;
+    } naming[] = {
+        {"named alike", "Pivlen boot", "Pivlen boot"},
+        {"named apart", "Pivlen boot MIDI Out", "Pivlen boot MIDI Thru"},
+    };
+
+    for (const auto& names : naming)
+        for (const auto& c : lateness)
+        {
+            SCOPED_TRACE(juce::String(names.name) + ", " + c.name);
+            LatePedal pedal(ports, "Pivlen boot", names.pedalOutput, c.delaysMs);
+            std::vector<Bytes> toOther;
+            const auto other =
+                ports.addOutput(names.otherOutput, [&toOther](const juce::MidiMessage& m)
+                                { toOther.push_back(Bytes(m.getRawData(), m.getRawDataSize())); });
+            link = makeLink();
+
+            const bool found = link->open(pedalId);
+            if (c.mustBeFound)
+            {
+                EXPECT_TRUE(found);
+            }
+            if (found)
+            {
+                // Whatever the pair found, the pedal's own output is in it.
+                ASSERT_TRUE(link->sendSysEx(request(sysex::finish)));
+                EXPECT_EQ(pedal.messagesOtherThanProbes(), 1);
+            }
+            for (const auto& message : toOther)
+                EXPECT_EQ(message, probeMessage) << "the other output was paired";
+            link.reset();
+            ports.removePort(other);
+        }
 }
 
 TEST_F(MidiLink, ProbeIsAnsweredOnlyByAReplyWithOurHeader)
@@ -337,6 +498,39 @@ TEST_F(MidiLink, DataRepliesAreStoredWholeAndEventsAreNot)
         Bytes reply = untouched;
         EXPECT_EQ(link->sendRequest(request(sysex::readNumber), reply, 2), c.received);
         EXPECT_EQ(reply, c.received ? c.stored : untouched);
+    }
+}
+
+TEST_F(MidiLink, ARequestPassesOverTheRepliesItDoesNotWant)
+{
+    ScriptedDevice pedal(ports, pedalName, pedalName, pedalScript());
+    ASSERT_TRUE(link->open(pedalId));
+    const auto number = fromPedal(0x04, {0x00, 0x4C, 0x04, 0x01, 0x10});
+    const auto status = fromPedal(0x20, {0x00, 0x11, 0x22});
+    const midi::MidiIf::ReplyTest isNumber = [](const Bytes& stored)
+    { return sysex::isNumberReply(stored, true); };
+
+    const struct
+    {
+        const char* name;
+        std::vector<Bytes> replies;
+        bool received;
+    } cases[] = {
+        {"five of another kind ahead of the number",
+         {status, status, status, status, status, number},
+         true},
+        {"the number alone", {number}, true},
+        {"only replies of another kind", {status, status}, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        pedal.setScript(answers({{sysex::readNumber, c.replies}}));
+        const Bytes untouched = {0xAA};
+        Bytes reply = untouched;
+        EXPECT_EQ(link->sendRequest(request(sysex::readNumber), reply, 2, isNumber), c.received);
+        EXPECT_EQ(reply, c.received ? dataBytes(0x04, {0x00, 0x4C, 0x04, 0x01, 0x10}) : untouched);
     }
 }
 
@@ -530,14 +724,25 @@ TEST_F(MidiLink, RepliesFloodingInWhileRequestingAndClosingAreSafe)
 namespace
 {
 
-/** An output whose driver takes nothing: every send is refused. */
+/** An output whose driver takes nothing: every send is refused, and counted. */
 class RefusingOutput : public midi::MidiOutputPort
 {
 public:
-    bool sendMessageNow(const juce::MidiMessage&) override { return false; }
+    explicit RefusingOutput(std::atomic<int>& attemptsToCount)
+        : attempts(attemptsToCount)
+    {
+    }
+    bool sendMessageNow(const juce::MidiMessage&) override
+    {
+        ++attempts;
+        return false;
+    }
+
+private:
+    std::atomic<int>& attempts;
 };
 
-/** The in-memory ports, except that the outputs of one name refuse every message. */
+/** The in-memory ports, except that the first output of one name refuses every message. */
 class PortsWithARefusingOutput : public midi::MidiPorts
 {
 public:
@@ -557,10 +762,14 @@ public:
     std::unique_ptr<midi::MidiOutputPort> openOutput(const juce::String& identifier) override
     {
         for (const auto& output : ports.getOutputs())
-            if (output.identifier == identifier && output.name == refusingName)
-                return std::make_unique<RefusingOutput>();
+            if (output.name == refusingName)
+                return output.identifier == identifier
+                           ? std::make_unique<RefusingOutput>(refusedSends)
+                           : ports.openOutput(identifier);
         return ports.openOutput(identifier);
     }
+
+    std::atomic<int> refusedSends{0};
 
 private:
     emulator::VirtualMidiPorts ports;
@@ -596,40 +805,41 @@ TEST_F(MidiLink, AMessageThePortDoesNotTakeIsReportedAndNoReplyIsWaitedFor)
     EXPECT_FALSE(link->lastSendTaken());
 }
 
-TEST_F(MidiLink, APairWhoseOutputDoesNotTakeTheProbeIsNotWaitedFor)
+TEST_F(MidiLink, AnOutputThatDoesNotTakeTheProbeIsNotWaitedForNorTriedAgain)
 {
-    // Long enough that a pair waited for shows in the time the search takes.
+    // Long enough that a pause waited for shows in the time the search takes.
     timing.probePauseMs = 2000;
-    const juce::String refusingName = "Refusing";
-    struct Case
+    const struct
     {
         const char* name;
-        bool pedalAfterIt;
-        int maxMs;
-    };
-    const Case cases[] = {
-        {"the only pair", false, timing.probePauseMs / 2},
-        {"ahead of the pedal", true, timing.probePauseMs * 3 / 2},
+        bool withPedal;
+    } cases[] = {
+        {"the only output", false},
+        // Named as the pedal is, so that it would be tried alone first.
+        {"beside the pedal", true},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        ScriptedDevice refusing(ports, refusingName, refusingName, pedalScript());
+        ScriptedDevice refusing(ports, pedalName, pedalName, pedalScript());
         std::optional<ScriptedDevice> pedal;
-        if (c.pedalAfterIt)
+        if (c.withPedal)
             pedal.emplace(ports, pedalName, pedalName, pedalScript());
-        link = std::make_unique<midi::Midi>(
-            std::make_unique<PortsWithARefusingOutput>(ports, refusingName), false, timing);
+        auto* seam = new PortsWithARefusingOutput(ports, pedalName);
+        link = std::make_unique<midi::Midi>(std::unique_ptr<midi::MidiPorts>(seam), false, timing);
 
         const auto start = Clock::now();
-        EXPECT_EQ(link->open(pedalId), c.pedalAfterIt);
-        EXPECT_LT(millisecondsSince(start), c.maxMs);
-        EXPECT_EQ(deviceName(), c.pedalAfterIt ? pedalName : "");
+        EXPECT_EQ(link->open(pedalId), c.withPedal);
+        if (!c.withPedal)
+        {
+            EXPECT_LT(millisecondsSince(start), timing.probePauseMs / 2) << "a pause was waited";
+        }
+        EXPECT_EQ(seam->refusedSends, 1) << "tried again after it refused the probe";
+        EXPECT_EQ(deviceName(), c.withPedal ? pedalName : "");
         if (pedal)
         {
-            EXPECT_EQ(pedal->getReceived(),
-                      std::vector<Bytes>{sysex::buildProbe(0x12, 0x34, false)});
+            EXPECT_EQ(pedal->getReceived(), probesOfOneSearch);
         }
         link.reset();
     }

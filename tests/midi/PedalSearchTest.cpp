@@ -66,7 +66,7 @@ TEST(PedalSearch, PairsInTheLinksOrder)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(namesOf(midi::pairsToProbe(c.inputs, c.outputs)), c.expected);
+        EXPECT_EQ(namesOf(midi::pairsByName(c.inputs, c.outputs)), c.expected);
     }
 }
 
@@ -83,7 +83,7 @@ TEST(PedalSearch, DeviceNameDropsOnlyWhatTheMidiServiceAdds)
         EXPECT_EQ(midi::deviceNameOf(port), juce::String(device)) << port;
 }
 
-TEST(PedalSearch, OutputsLeftToProbeComeMostAlikeToAnInputFirst)
+TEST(PedalSearch, OutputsAreMatchedToAnInputPartnersByNameFirstThenMostAlike)
 {
     using Names = std::vector<juce::String>;
     const auto names = [](const juce::Array<juce::MidiDeviceInfo>& ports)
@@ -97,30 +97,39 @@ TEST(PedalSearch, OutputsLeftToProbeComeMostAlikeToAnInputFirst)
     {
         const char* name;
         juce::Array<juce::MidiDeviceInfo> inputs, outputs;
-        juce::StringArray alreadyProbed;
+        int input;
         Names expected;
     } cases[] = {
-        {"the longest shared start first, ignoring case",
+        {"the longest shared start with this input first, ignoring case",
          portsNamed({"Keys In", "Pivlen boot MIDI In"}),
          portsNamed({"GS Wavetable Synth", "Keys Out", "PIVLEN BOOT MIDI Out"}),
-         {},
-         {"PIVLEN BOOT MIDI Out", "Keys Out", "GS Wavetable Synth"}},
+         1,
+         {"PIVLEN BOOT MIDI Out", "GS Wavetable Synth", "Keys Out"}},
+        {"likeness to another input does not count",
+         portsNamed({"Keys In", "Pivlen boot MIDI In"}),
+         portsNamed({"GS Wavetable Synth", "Keys Out", "PIVLEN BOOT MIDI Out"}),
+         0,
+         {"Keys Out", "GS Wavetable Synth", "PIVLEN BOOT MIDI Out"}},
         {"equally alike in list order",
          portsNamed({"Stage box"}),
          portsNamed({"Drum machine", "Renamed", "Keys"}),
-         {},
+         0,
          {"Drum machine", "Renamed", "Keys"}},
-        {"outputs already probed are left out",
+        {"equally named partners first, in list order, before a more alike name",
+         portsNamed({"Pivlen boot"}),
+         portsNamed({"Pivlen boot MIDI", "Pivlen boot", "Keys", "Pivlen boot"}),
+         0,
+         {"Pivlen boot", "Pivlen boot", "Pivlen boot MIDI", "Keys"}},
+        {"a partner named apart only by the MIDI service first",
          portsNamed({"Keys", "Pivlen boot _ MIDI"}),
-         portsNamed({"Keys", "Pivlen boot", "Other"}),
-         {"port-1", "port-2"},
-         {"Other"}},
-        {"no inputs", {}, portsNamed({"B", "A"}), {}, {"B", "A"}},
+         portsNamed({"Keys", "Other", "Pivlen boot"}),
+         1,
+         {"Pivlen boot", "Keys", "Other"}},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(names(midi::outputsByLikeness(c.inputs, c.outputs, c.alreadyProbed)), c.expected);
+        EXPECT_EQ(names(midi::outputsToMatch(c.inputs[c.input], c.inputs, c.outputs)), c.expected);
     }
 }

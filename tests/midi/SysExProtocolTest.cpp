@@ -215,3 +215,41 @@ TEST(SysExDocumentedBytes, RequestsHaveTheDocumentedBytesAndLengths)
         EXPECT_EQ(c.built.size(), c.length);
     }
 }
+
+TEST(SysExNumberReply, OnlyACommandWithoutAnotherMeaningThatHoldsANumberIsTheNumber)
+{
+    const auto stored = [](int command, const Bytes& payload) {
+        return concat({sysex::header(0x12, 0x34), bytesOf({command}), payload});
+    };
+    // 268502092 packed, and the same length in the text form: "1.0" and its zero byte.
+    const Bytes number = bytesOf({0x00, 0x4C, 0x04, 0x01, 0x10});
+    const Bytes text = bytesOf({0x00, 0x31, 0x2E, 0x30, 0x00});
+    const struct
+    {
+        const char* name;
+        Bytes reply;
+        bool numeric;
+        bool isNumber;
+    } cases[] = {
+        {"number form", stored(0x04, number), true, true},
+        {"text form", stored(0x04, text), false, true},
+        {"an unassigned command holding a number", stored(0x02, number), true, true},
+        {"a status of three bytes", stored(0x20, bytesOf({0x00, 0x11, 0x22})), true, false},
+        {"text without its zero byte", stored(0x04, bytesOf({0x00, 0x31, 0x32})), false, false},
+        {"header and command only", stored(0x04, {}), true, false},
+        {"our ReadNumber echoed", stored(sysex::readNumber, number), true, false},
+        {"our probe echoed", stored(sysex::probe, number), true, false},
+        {"a probe reply", stored(sysex::probeReply, number), true, false},
+        {"erase done", stored(sysex::eraseDone, number), true, false},
+        {"an acknowledgement", stored(sysex::blockAck, number), true, false},
+        // The pedal's number reply may carry any other command byte.
+        {"the command 0x55 holding a number", stored(0x55, number), true, true},
+        {"the command 0x7F holding a number", stored(0x7F, number), true, true},
+        {"shorter than a header", bytesOf({0x00, 0x01}), true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sysex::isNumberReply(c.reply, c.numeric), c.isNumber);
+    }
+}

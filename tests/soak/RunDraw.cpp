@@ -113,7 +113,9 @@ void drawReadFaults(Dice& dice, Settings& pedal, juce::int32 imageNumber)
 {
     const juce::uint8 dataCommands[] = {0x02, 0x04, 0x10, 0x55, 0x7F};
     pedal.numberReplyCommand = dataCommands[dice.between(0, 4)];
-    pedal.installedNumber = dice.numberOtherThan(imageNumber);
+    pedal.installedNumber = dice.chance(0.15, "the image's build already installed")
+                                ? imageNumber
+                                : dice.numberOtherThan(imageNumber);
     pedal.newNumber = imageNumber;
 
     if (dice.chance(0.15, "some reads unanswered"))
@@ -127,6 +129,20 @@ void drawReadFaults(Dice& dice, Settings& pedal, juce::int32 imageNumber)
         pedal.numberReplyShape = Settings::NumberReplyShape::tooShort;
     else if (dice.chance(0.04, "number reply garbled"))
         pedal.numberReplyShape = Settings::NumberReplyShape::garbled;
+}
+
+void drawSecondPedal(Dice& dice, RunDraw& run, juce::uint16 imageId)
+{
+    if (!dice.chance(0.15, "a second pedal at the image's build"))
+        return;
+    Settings second;
+    second.midiId = imageId;
+    second.times = run.pedal.times;
+    second.bootMode = false;
+    second.installedNumber = run.pedal.newNumber;
+    second.newNumber = run.pedal.newNumber;
+    run.secondPedal = second;
+    run.secondPedalFromStart = dice.chance(0.5, "the second pedal there from the start");
 }
 
 } // namespace
@@ -146,6 +162,7 @@ RunDraw RunDraw::draw(juce::int64 seed, juce::uint16 imageId, juce::int32 imageN
     drawTransferFaults(dice, run.pedal, timing);
     drawReadFaults(dice, run.pedal, imageNumber);
     drawRestartFaults(dice, run.pedal, timing);
+    drawSecondPedal(dice, run, imageId);
     return run;
 }
 

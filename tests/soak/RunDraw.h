@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 namespace soak
 {
 
@@ -16,6 +18,11 @@ struct RunDraw
     emulator::PedalSettings pedal;
     bool autoUpdate = true;
     bool waitForAcks = false;
+    /** Another pedal, in normal mode and already at the image's build: the one that could
+        answer for the written pedal. */
+    std::optional<emulator::PedalSettings> secondPedal;
+    /** Whether it is there from the start; otherwise it is plugged in once the update began. */
+    bool secondPedalFromStart = false;
     /** Every drawn fault and mode, for the test's trace. */
     juce::StringArray drawn;
 

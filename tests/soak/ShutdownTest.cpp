@@ -119,7 +119,7 @@ Phase rechecking()
     phase.closeAfterType = message::SVNUpdate::typeId;
     phase.closeAfterCount = {2, 2 + documented.readBackAttempts - 1};
     phase.stillInPhase = [](UpdateRig& rig)
-    { return !rig.worker().isThreadRunning() && rig.readsReceived() >= 2 && !rig.failedShown(); };
+    { return rig.threadIn(State::Recheck) && rig.readsReceived() >= 1 && !rig.failedShown(); };
     return phase;
 }
 

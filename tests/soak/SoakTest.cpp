@@ -50,13 +50,14 @@ emulator::PedalTimes soakPedalTimes()
     for a loaded machine. */
 int runBoundMs(const midi::Timing& t, int packages)
 {
-    const int search = 2 * t.probePauseMs;
+    // The probe to all, the rounds that find each answering input's output, and slack.
+    const int search = 8 * t.probePauseMs;
     const int erase = juce::jmax(t.eraseTicks, t.ackEraseTicks) * t.erasePauseMs;
     const int data =
         packages * (juce::jmax(t.dataPauseMs, t.autoDataPauseMs) + t.blockAckTimeoutMs);
     const int request = t.requestPolls * t.pollMs;
     const int reconnect =
-        2 * (t.reconnectPauseMs + t.reconnectAttempts * (t.reconnectPauseMs + t.probePauseMs));
+        2 * (t.reconnectPauseMs + t.reconnectAttempts * (t.reconnectPauseMs + search));
     // After a failed read the pedal is searched for again before the next.
     const int readBack = t.readBackAttempts * (request + t.readBackPauseMs + search);
     const int recheck = (t.readBackAttempts + 1) * (t.recheckPauseMs + request + search);
@@ -144,6 +145,14 @@ int checkRun(const RunDraw& draw, const FirmwareBaseClass& image)
     options.automatic = draw.autoUpdate;
     options.acknowledged = draw.waitForAcks;
     UpdateRig rig(options);
+    if (draw.secondPedal && draw.secondPedalFromStart)
+        rig.connectPedal(*draw.secondPedal);
+    else if (draw.secondPedal)
+        rig.observedLink().afterSearch = [&rig, &draw](int search, bool)
+        {
+            if (search == 1)
+                rig.connectPedal(*draw.secondPedal);
+        };
 
     const int boundMs = runBoundMs(timing, firmware::ImageLayout::messageCount);
     const auto verdict = drive(rig, boundMs);
@@ -158,16 +167,18 @@ int checkRun(const RunDraw& draw, const FirmwareBaseClass& image)
     EXPECT_TRUE(truth.receivedImageInOrder);
 
     const bool success = verdict.succeeded && verdict.exitCode == 0;
-    EXPECT_EQ(success, truth.holdsImage()) << "the verdict disagrees with the pedal";
+    // With a second pedal answering none is taken for the written one, whatever it holds.
+    const bool successExpected = truth.holdsImage() && !draw.secondPedal;
+    EXPECT_EQ(success, successExpected) << "the verdict disagrees with the pedal";
     // A pedal that holds the image and was back long enough before the end to be found and
     // read must have been asked: an updater that reads only through ports gone by then, and
     // so fails, is wrong even though the pedal never told it anything. Long enough: one try
     // of a read after a failure (pause, search, polls), with room for a loaded machine.
     const auto oneTry = std::chrono::milliseconds(timing.readBackPauseMs + timing.recheckPauseMs +
-                                                  2 * timing.probePauseMs +
+                                                  4 * timing.probePauseMs +
                                                   timing.requestPolls * timing.pollMs + 1000);
-    if (!success && truth.flashComplete && truth.runsImage && truth.returnedAt &&
-        *truth.returnedAt + oneTry < verdict.endedAt)
+    if (!success && !draw.secondPedal && truth.flashComplete && truth.runsImage &&
+        truth.returnedAt && *truth.returnedAt + oneTry < verdict.endedAt)
     {
         EXPECT_TRUE(truth.readAfterReturn)
             << "failure on an updated pedal that was back and never asked";

@@ -44,6 +44,12 @@ void ObservedLink::close()
     link->close();
 }
 
+void ObservedLink::rememberOtherDevicesPorts()
+{
+    const Inside inside(*this);
+    link->rememberOtherDevicesPorts();
+}
+
 void ObservedLink::getDeviceName(juce::String& name)
 {
     const Inside inside(*this);
@@ -51,10 +57,10 @@ void ObservedLink::getDeviceName(juce::String& name)
 }
 
 bool ObservedLink::sendRequest(const juce::Array<juce::uint8>& request,
-                               juce::Array<juce::uint8>& reply, int polls)
+                               juce::Array<juce::uint8>& reply, int polls, const ReplyTest& wanted)
 {
     const Inside inside(*this);
-    return link->sendRequest(request, reply, polls);
+    return link->sendRequest(request, reply, polls, wanted);
 }
 
 bool ObservedLink::sendSysEx(const juce::Array<juce::uint8>& bytes)

@@ -26,9 +26,10 @@ public:
 
     bool open(juce::uint16 midiId) override;
     void close() override;
+    void rememberOtherDevicesPorts() override;
     void getDeviceName(juce::String& name) override;
     bool sendRequest(const juce::Array<juce::uint8>& request, juce::Array<juce::uint8>& reply,
-                     int polls) override;
+                     int polls, const ReplyTest& wanted = {}) override;
     bool sendSysEx(const juce::Array<juce::uint8>& bytes) override;
     bool lastSendTaken() override;
     bool pollEraseDone() override;

@@ -139,3 +139,28 @@ TEST(UnmodifiedUpdater, UnattendedUpdateThroughPortsRenamedApartAndTheUnkindestI
     for (const auto& [device, received] : report.devices)
         expectOnlyProbes(report, device);
 }
+
+TEST(UnmodifiedUpdater, UnattendedRunWithASecondPedalAtTheNewBuildWritesNeitherAndEndsWithMinusOne)
+{
+    // The second pedal, in normal mode and already at the image's build, is listed first;
+    // the pedal in boot mode after it writes its blocks too slowly for an update to succeed.
+    const auto imageNumber = juce::String(FirmwareClass().getSvnNumber());
+    UpdaterRun run("second-pedal", R"({"pedals": [{"bootMode": false, "installedNumber": )" +
+                                       imageNumber + R"(}, {"blockWriteMs": 200}]})");
+    ASSERT_TRUE(run.start("--autoupdate"));
+
+    const auto exitCode = run.waitForExit(searchTimeoutMs);
+    ASSERT_TRUE(exitCode.has_value()) << "the updater did not end: " << run.describe();
+    EXPECT_EQ(*exitCode, -1);
+
+    const auto report = run.report();
+    ASSERT_EQ(report.pedals.size(), 2u);
+    for (const auto& pedal : report.pedals)
+    {
+        for (const auto command : pedal.commands())
+            EXPECT_EQ(command, midi::sysex::probe);
+        EXPECT_TRUE(pedal.flash.empty());
+    }
+    EXPECT_TRUE(report.pedals[1].bootMode);
+    EXPECT_EQ(report.openHandles, 0);
+}

@@ -266,7 +266,10 @@ PedalEmulator::Effects PedalEmulator::answerRead()
 {
     const int read = ++readsSinceStart;
     const bool chatty = read <= settings.chattyReads;
-    auto effects = chatty ? reply(chatter()) : Effects{};
+    Effects effects;
+    for (int i = 0; chatty && i < settings.chatterPerRead; ++i)
+        for (auto& effect : reply(chatter()))
+            effects.push_back(std::move(effect));
     if (restartPending && settings.silentUntilRestart)
         return effects;
     if (read <= settings.unansweredReads)
@@ -274,7 +277,7 @@ PedalEmulator::Effects PedalEmulator::answerRead()
 
     const bool wrong = ++answeredReads <= settings.wrongNumberReads;
     const auto number = wrong ? settings.wrongNumber : installedNumber;
-    if (!chatty && settings.numberReplyShape == PedalSettings::NumberReplyShape::normal)
+    if (settings.numberReplyShape == PedalSettings::NumberReplyShape::normal)
         clearNumberReplies.push_back(number);
     for (auto& effect : reply(replyData(settings.numberReplyCommand, numberPayload(number))))
         effects.push_back(std::move(effect));

@@ -50,8 +50,9 @@ public:
     std::vector<ReceivedMessage> getReceived() const;
     /** Its flash by block number. */
     std::map<int, FlashBlock> getFlash() const;
-    /** The numbers it told in well-formed number replies that none of its own messages went
-        ahead of: the answers a reader of the protocol can take for what it runs. */
+    /** The numbers it told in well-formed number replies: the answers a reader of the
+        protocol can take for what it runs. Its own status messages that may go ahead of them
+        hold no number, so such a reader passes over them. */
     std::vector<juce::int32> getClearNumberReplies() const;
     /** When its ports last came back after a restart (listed and answering); none before. */
     std::optional<std::chrono::steady_clock::time_point> getLastReturn() const;

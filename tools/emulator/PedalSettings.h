@@ -75,6 +75,8 @@ struct PedalSettings
         three status bytes) goes out ahead of whatever it does with each of the first
         chattyReads number requests after each start. */
     int chattyReads = 0;
+    /** How many of its own SysEx go ahead of each of those chatty answers. */
+    int chatterPerRead = 1;
 };
 
 } // namespace emulator
