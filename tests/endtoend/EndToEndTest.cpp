@@ -36,8 +36,6 @@ const juce::String succeeded = controller::statusText::succeeded;
 const juce::String failed = controller::statusText::failed;
 const juce::int32 imageNumber = FirmwareClass().getSvnNumber();
 const juce::int32 oldNumber = UpdateRig::healthyPedal().installedNumber;
-// Far beyond what the rig's shortened erase and transfer take.
-constexpr int transferTimeoutMs = 120000;
 
 /** The texts shown, each run of repeats (the erase phase's) counted once. */
 juce::StringArray distinctTexts(const UpdateRig& rig)
@@ -354,6 +352,20 @@ TEST(EndToEnd, EveryFaultEndsWithItsTextExitCodeAndState)
          {erasing, writing, failed},
          -1,
          [](UpdateRig& rig) { EXPECT_EQ(received(rig.pedal(), sysex::readNumber), 6); }},
+        {"vanishing right after the first block",
+         true,
+         false,
+         pedalWith([](PedalSettings& p) { p.vanishAfterBlocks = 1; }),
+         {erasing, writing, failed},
+         -1,
+         [&](UpdateRig& rig)
+         {
+             EXPECT_EQ(rig.pedal().getFlash().size(), 1u);
+             EXPECT_FALSE(rig.pedal().isPresent());
+             EXPECT_EQ(searchesAfterRestart(rig), 0) << "the lost message ended the update";
+             EXPECT_EQ(rig.observedLink().closes(), 1)
+                 << "the dead port is let go of once, and no restart is waited for";
+         }},
         {"vanishing mid-transfer",
          true,
          false,
@@ -596,45 +608,5 @@ TEST(EndToEnd, WithTwoPedalsAnsweringNeitherIsWritten)
         EXPECT_TRUE(onlyProbesReached(rig.pedal(1)));
         EXPECT_EQ(rig.exitCode(), automatic ? -1 : 0);
         EXPECT_EQ(rig.quitRequests(), automatic ? 1 : 0);
-    }
-}
-
-TEST(EndToEnd, AFirmwareMessageLostOnTheWayEndsAnAutomaticRunAtOnce)
-{
-    // The pauses around the searches after the restart as documented: a run that waited for
-    // the pedal to come back would end some 30 s after the loss.
-    struct Case
-    {
-        const char* name;
-        int blocksBeforeLoss;
-    };
-    const Case cases[] = {
-        {"right after the first block", 1},
-        {"in the middle of the transfer", 200},
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        UpdateRig::Options options;
-        options.automatic = true;
-        options.pedal->vanishAfterBlocks = c.blocksBeforeLoss;
-        options.timing.reconnectPauseMs = midi::Timing().reconnectPauseMs;
-        UpdateRig rig(options);
-        startUpdate(rig);
-
-        // The pedal's ports vanish; the next message the worker sends is lost.
-        ASSERT_TRUE(
-            testsupport::pumpUntil([&] { return !rig.pedal().isPresent(); }, transferTimeoutMs));
-        const double vanishedAt = juce::Time::getMillisecondCounterHiRes();
-        ASSERT_TRUE(rig.runToVerdict());
-        const double endedAfterMs = juce::Time::getMillisecondCounterHiRes() - vanishedAt;
-
-        EXPECT_LT(endedAfterMs, options.timing.reconnectPauseMs) << "waited for a restart";
-        EXPECT_EQ(rig.exitCode(), -1);
-        EXPECT_EQ(distinctTexts(rig), expectedTexts(true, {erasing, writing, failed}));
-        EXPECT_EQ(rig.pedal().getFlash().size(), (size_t)c.blocksBeforeLoss);
-        EXPECT_EQ(rig.observedLink().searches(), 1) << "looked for the pedal again";
-        EXPECT_EQ(rig.observedLink().closes(), 1) << "the dead port is let go of once";
     }
 }
