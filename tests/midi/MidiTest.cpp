@@ -807,16 +807,16 @@ TEST_F(MidiLink, AMessageThePortDoesNotTakeIsReportedAndNoReplyIsWaitedFor)
 
 TEST_F(MidiLink, AnOutputThatDoesNotTakeTheProbeIsNotWaitedForNorTriedAgain)
 {
-    // Long enough that a pause waited for shows in the time the search takes.
-    timing.probePauseMs = 2000;
     const struct
     {
         const char* name;
         bool withPedal;
+        int probePauseMs;
     } cases[] = {
-        {"the only output", false},
+        // A pause this long would show in the time the search takes, whatever the load.
+        {"the only output", false, 60000},
         // Named as the pedal is, so that it would be tried alone first.
-        {"beside the pedal", true},
+        {"beside the pedal", true, timing.probePauseMs},
     };
 
     for (const auto& c : cases)
@@ -826,14 +826,17 @@ TEST_F(MidiLink, AnOutputThatDoesNotTakeTheProbeIsNotWaitedForNorTriedAgain)
         std::optional<ScriptedDevice> pedal;
         if (c.withPedal)
             pedal.emplace(ports, pedalName, pedalName, pedalScript());
+        auto searchTiming = timing;
+        searchTiming.probePauseMs = c.probePauseMs;
         auto* seam = new PortsWithARefusingOutput(ports, pedalName);
-        link = std::make_unique<midi::Midi>(std::unique_ptr<midi::MidiPorts>(seam), false, timing);
+        link = std::make_unique<midi::Midi>(std::unique_ptr<midi::MidiPorts>(seam), false,
+                                            searchTiming);
 
         const auto start = Clock::now();
         EXPECT_EQ(link->open(pedalId), c.withPedal);
         if (!c.withPedal)
         {
-            EXPECT_LT(millisecondsSince(start), timing.probePauseMs / 2) << "a pause was waited";
+            EXPECT_LT(millisecondsSince(start), c.probePauseMs / 2) << "a pause was waited";
         }
         EXPECT_EQ(seam->refusedSends, 1) << "tried again after it refused the probe";
         EXPECT_EQ(deviceName(), c.withPedal ? pedalName : "");
