@@ -124,9 +124,13 @@ if signing_requested; then
 fi
 check_contents "$staging"
 
-# Every file packed carries one time, the commit's (or SOURCE_DATE_EPOCH), and the zip lists
-# them in one order in UTC: the same commit packs into the same bytes.
+# Every file packed carries one time, the commit's (or SOURCE_DATE_EPOCH), and one mode, not
+# what the builder's umask left (0755 for the folder and the program, 0644 for the texts), and
+# the zip lists them in one order in UTC: the same commit packs into the same bytes on any
+# machine.
 stamp=${SOURCE_DATE_EPOCH:-$(git -C "$repo" log -1 --format=%ct 2>/dev/null || date +%s)}
+chmod 0644 "$staging"/*
+chmod 0755 "$staging" "$staging/$program_name"
 touch -h -d "@$stamp" "$staging" "$staging"/*
 
 # Portable zip: one folder named after the package.
