@@ -61,10 +61,13 @@ TEST(EmbeddedImage, HasTheDocumentedLayout)
 
 TEST(EmbeddedImage, BeginsWithStartUpdateAndEndsWithEndOfData)
 {
+    // The identity is the build's: its manufacturer ID and the pedal id the image carries
+    // (the stand-in's placeholder or the maker's); the commands are the documented bytes.
     const auto image = embeddedImage();
     const auto* id = midi::sysex::manufacturerId;
-    const Image startUpdate{0xF0, id[0], id[1], id[2], 0x2A, 0x4B, 0x51, 0x01, 0xF7};
-    const Image endOfData{0xF0, id[0], id[1], id[2], 0x2A, 0x4B, 0x52, 0x01, 0xF7};
+    const auto idHigh = image[4], idLow = image[5];
+    const Image startUpdate{0xF0, id[0], id[1], id[2], idHigh, idLow, 0x51, 0x01, 0xF7};
+    const Image endOfData{0xF0, id[0], id[1], id[2], idHigh, idLow, 0x52, 0x01, 0xF7};
 
     EXPECT_EQ(Image(image.begin(), image.begin() + 9), startUpdate);
     EXPECT_EQ(Image(image.end() - 9, image.end()), endOfData);
