@@ -53,6 +53,13 @@ juce::String check(const Image& image)
 
 TEST(EmbeddedImage, HasTheDocumentedLayout)
 {
+    // The documented figures, which ImageLayout::check holds every message and block to.
+    EXPECT_EQ(ImageLayout::messageCount, 458);
+    EXPECT_EQ(ImageLayout::blockCount, 456);
+    EXPECT_EQ(ImageLayout::controlMessageSize, 9);
+    EXPECT_EQ(ImageLayout::blockMessageSize, 599);
+    EXPECT_EQ(ImageLayout::unpackedBlockSize, 516);
+
     const auto image = embeddedImage();
     EXPECT_EQ(image.size(), 273162u);
     const auto fault = check(image);
@@ -107,6 +114,10 @@ TEST(ImageLayoutCheck, FindsEveryKindOfFault)
          }},
         {"StartUpdate with another command", [](Image& i) { i[6] = 0x50; }},
         {"EndOfData with a block's parameter", [](Image& i) { i[i.size() - 2] = 0x00; }},
+        {"a block with EndOfData's parameter",
+         [](Image& i) { i[blockOffset(200) + ImageLayout::commandIndex + 1] = 0x01; }},
+        {"a block with StartUpdate's command",
+         [](Image& i) { i[blockOffset(200) + ImageLayout::commandIndex] = 0x51; }},
         {"two blocks swapped",
          [](Image& i)
          {
