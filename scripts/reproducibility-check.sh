@@ -46,10 +46,12 @@ build_in() {
     echo "reproducibility: umask $mask, TZ=$zone, LC_ALL=$locale"
     (
         umask "$mask"
-        export TZ=$zone LANG=$locale LC_ALL=$locale
+        # bash itself may warn that it cannot switch (it does not look in LOCPATH after its
+        # start); the commands it starts run in the locale.
         if [ -n "$locales" ]; then
             export LOCPATH=$locales
         fi
+        export TZ=$zone LANG=$locale LC_ALL=$locale
         git clone -q "$repo" "$dir"
         git -C "$dir" checkout -q "$commit"
         cd "$dir"
