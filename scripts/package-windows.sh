@@ -143,7 +143,9 @@ uninstaller_signing=()
 if signing_requested; then
     uninstaller_signing=("-DSIGN_FILE=$repo/scripts/windows/sign-file.sh")
 fi
-makensis -V2 -NOCD "${uninstaller_signing[@]}" \
+# In the C locale: makensis folds its keywords' case by the builder's locale, and under a
+# Turkish one "/IfNDef" in NSIS's own MUI2.nsh is no keyword at all (dotted and dotless i).
+LC_ALL=C makensis -V2 -NOCD "${uninstaller_signing[@]}" \
     "-DPRODUCT=$product_name" "-DCOMPANY=$company_name" "-DCOPYRIGHT=$copyright" \
     "-DVERSION=$version" "-DVERSION4=$version4" "-DEDITION_NOTE=$edition_note" \
     "-DPROGRAM=$staging/$program_name" "-DLICENSE=$staging/$licence_name" \
