@@ -124,9 +124,13 @@ if signing_requested; then
 fi
 check_contents "$staging"
 
-# Every file packed carries one time, the commit's (or SOURCE_DATE_EPOCH), and the zip lists
-# them in one order in UTC: the same commit packs into the same bytes.
+# Every file packed carries one time, the commit's (or SOURCE_DATE_EPOCH), and one mode, not
+# what the builder's umask left (0755 for the folder and the program, 0644 for the texts), and
+# the zip lists them in one order in UTC: the same commit packs into the same bytes on any
+# machine.
 stamp=${SOURCE_DATE_EPOCH:-$(git -C "$repo" log -1 --format=%ct 2>/dev/null || date +%s)}
+chmod 0644 "$staging"/*
+chmod 0755 "$staging" "$staging/$program_name"
 touch -h -d "@$stamp" "$staging" "$staging"/*
 
 # Portable zip: one folder named after the package.
@@ -139,7 +143,9 @@ uninstaller_signing=()
 if signing_requested; then
     uninstaller_signing=("-DSIGN_FILE=$repo/scripts/windows/sign-file.sh")
 fi
-makensis -V2 -NOCD "${uninstaller_signing[@]}" \
+# In the C locale: makensis folds its keywords' case by the builder's locale, and under a
+# Turkish one "/IfNDef" in NSIS's own MUI2.nsh is no keyword at all (dotted and dotless i).
+LC_ALL=C makensis -V2 -NOCD "${uninstaller_signing[@]}" \
     "-DPRODUCT=$product_name" "-DCOMPANY=$company_name" "-DCOPYRIGHT=$copyright" \
     "-DVERSION=$version" "-DVERSION4=$version4" "-DEDITION_NOTE=$edition_note" \
     "-DPROGRAM=$staging/$program_name" "-DLICENSE=$staging/$licence_name" \

@@ -4,6 +4,10 @@
 # of different names, a minute apart and without the compiler cache, as scripts/release.sh
 # builds them (preset windows-maker, SOURCE_DATE_EPOCH from the commit, unsigned), and
 # compares the executable, the zip and the installer byte for byte. Prints their SHA-256.
+# The two builders differ as two makers' machines do: the first has umask 022, UTC and the
+# C.UTF-8 locale, the second umask 077, a time zone 14 hours ahead and the Turkish locale
+# (its own case rules and collation; compiled into the scratch folder with localedef, or
+# C.UTF-8 where that cannot be done, which the script says).
 # Not run by CI: it builds twice.
 # Usage: scripts/reproducibility-check.sh [IMAGE VERSION BUILD_NUMBER]   (default: the stand-in)
 set -euo pipefail
@@ -11,9 +15,10 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 commit=$(git -C "$repo" rev-parse HEAD)
 if [ $# -eq 3 ]; then
-    export PIVLEN_RELEASE_IMAGE=$(realpath "$1") PIVLEN_RELEASE_VERSION=$2 PIVLEN_RELEASE_BUILD_NUMBER=$3
+    PIVLEN_RELEASE_IMAGE=$(realpath "$1")
+    export PIVLEN_RELEASE_IMAGE PIVLEN_RELEASE_VERSION=$2 PIVLEN_RELEASE_BUILD_NUMBER=$3
 elif [ $# -ne 0 ]; then
-    sed -n '8p' "$0" | sed 's/^# //' >&2
+    sed -n '12p' "$0" | sed 's/^# //' >&2
     exit 2
 fi
 SOURCE_DATE_EPOCH=$(git -C "$repo" log -1 --format=%ct "$commit")
@@ -23,11 +28,32 @@ unset PIVLEN_SIGNING_CERTIFICATE PIVLEN_SIGNING_PASSWORD
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/pivlen-reproducibility.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
+# The second builder's locale, compiled where only that builder looks for locales.
+other_locale=tr_TR.UTF-8
+other_locales=$scratch/locales
+mkdir -p "$other_locales"
+if ! localedef -i tr_TR -f UTF-8 "$other_locales/$other_locale" >/dev/null 2>&1; then
+    echo "reproducibility: cannot compile the $other_locale locale (localedef); both builders use C.UTF-8" >&2
+    other_locale=C.UTF-8
+    other_locales=""
+fi
+
+# Clones and builds in dir under the given umask, time zone (POSIX TZ) and locale (from the
+# folder locales when one is given); the clone is made under them too, so every file of the
+# build is created with that umask.
 build_in() {
-    local dir=$1
-    git clone -q "$repo" "$dir"
-    git -C "$dir" checkout -q "$commit"
+    local dir=$1 mask=$2 zone=$3 locale=$4 locales=${5:-}
+    echo "reproducibility: umask $mask, TZ=$zone, LC_ALL=$locale"
     (
+        umask "$mask"
+        # bash itself may warn that it cannot switch (it does not look in LOCPATH after its
+        # start); the commands it starts run in the locale.
+        if [ -n "$locales" ]; then
+            export LOCPATH=$locales
+        fi
+        export TZ=$zone LANG=$locale LC_ALL=$locale
+        git clone -q "$repo" "$dir"
+        git -C "$dir" checkout -q "$commit"
         cd "$dir"
         cmake --preset windows-maker >/dev/null
         cmake --build --preset windows-maker --target PivlenUpdater >/dev/null
@@ -43,10 +69,10 @@ outputs() {
 }
 
 echo "reproducibility: first build of $commit"
-build_in "$scratch/first"
+build_in "$scratch/first" 022 UTC0 C.UTF-8
 sleep 60
 echo "reproducibility: second build, in another folder, a minute later"
-build_in "$scratch/second-in-another-folder"
+build_in "$scratch/second-in-another-folder" 077 '<+14>-14' "$other_locale" "$other_locales"
 
 fault=0
 while IFS= read -r first; do

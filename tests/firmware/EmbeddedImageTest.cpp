@@ -53,6 +53,13 @@ juce::String check(const Image& image)
 
 TEST(EmbeddedImage, HasTheDocumentedLayout)
 {
+    // The documented figures, which ImageLayout::check holds every message and block to.
+    EXPECT_EQ(ImageLayout::messageCount, 458);
+    EXPECT_EQ(ImageLayout::blockCount, 456);
+    EXPECT_EQ(ImageLayout::controlMessageSize, 9);
+    EXPECT_EQ(ImageLayout::blockMessageSize, 599);
+    EXPECT_EQ(ImageLayout::unpackedBlockSize, 516);
+
     const auto image = embeddedImage();
     EXPECT_EQ(image.size(), 273162u);
     const auto fault = check(image);
@@ -61,10 +68,13 @@ TEST(EmbeddedImage, HasTheDocumentedLayout)
 
 TEST(EmbeddedImage, BeginsWithStartUpdateAndEndsWithEndOfData)
 {
+    // The identity is the build's: its manufacturer ID and the pedal id the image carries
+    // (the stand-in's placeholder or the maker's); the commands are the documented bytes.
     const auto image = embeddedImage();
     const auto* id = midi::sysex::manufacturerId;
-    const Image startUpdate{0xF0, id[0], id[1], id[2], 0x2A, 0x4B, 0x51, 0x01, 0xF7};
-    const Image endOfData{0xF0, id[0], id[1], id[2], 0x2A, 0x4B, 0x52, 0x01, 0xF7};
+    const auto idHigh = image[4], idLow = image[5];
+    const Image startUpdate{0xF0, id[0], id[1], id[2], idHigh, idLow, 0x51, 0x01, 0xF7};
+    const Image endOfData{0xF0, id[0], id[1], id[2], idHigh, idLow, 0x52, 0x01, 0xF7};
 
     EXPECT_EQ(Image(image.begin(), image.begin() + 9), startUpdate);
     EXPECT_EQ(Image(image.end() - 9, image.end()), endOfData);
@@ -104,6 +114,10 @@ TEST(ImageLayoutCheck, FindsEveryKindOfFault)
          }},
         {"StartUpdate with another command", [](Image& i) { i[6] = 0x50; }},
         {"EndOfData with a block's parameter", [](Image& i) { i[i.size() - 2] = 0x00; }},
+        {"a block with EndOfData's parameter",
+         [](Image& i) { i[blockOffset(200) + ImageLayout::commandIndex + 1] = 0x01; }},
+        {"a block with StartUpdate's command",
+         [](Image& i) { i[blockOffset(200) + ImageLayout::commandIndex] = 0x51; }},
         {"two blocks swapped",
          [](Image& i)
          {

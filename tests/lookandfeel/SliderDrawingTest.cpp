@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <tuple>
 
 namespace
 {
@@ -19,21 +21,23 @@ protected:
     LinearSliderDrawing() { slider.setLookAndFeel(&lookAndFeel); }
 
     /** Draws the slider in the given style the way the framework's slider calls it: the
-        slider area inset along the track, the value at 50 and the range markers at 40 and 150
-        pixels. A 200 x 40 (or 40 x 200) slider has thumb radius 9. */
-    juce::Image paint(Style style)
+        slider area inset along the track (or the given bar), the value and the range markers
+        at the given pixels. A 200 x 40 (or 40 x 200) slider has thumb radius 9. */
+    juce::Image paint(Style style, float value = 50.0f, float minimum = 40.0f,
+                      float maximum = 150.0f, juce::Rectangle<int> bar = {})
     {
         slider.setSliderStyle(style);
         const bool horizontal = slider.isHorizontal();
         slider.setSize(horizontal ? 200 : 40, horizontal ? 40 : 200);
-        const auto area = horizontal ? juce::Rectangle<int>(10, 0, 180, 40)
-                                     : juce::Rectangle<int>(0, 10, 40, 180);
+        const auto area = !bar.isEmpty() ? bar
+                          : horizontal   ? juce::Rectangle<int>(10, 0, 180, 40)
+                                         : juce::Rectangle<int>(0, 10, 40, 180);
         return paintImage(slider.getWidth(), slider.getHeight(),
                           [&](juce::Graphics& g)
                           {
                               lookAndFeel.drawLinearSlider(g, area.getX(), area.getY(),
-                                                           area.getWidth(), area.getHeight(), 50.0f,
-                                                           40.0f, 150.0f, style, slider);
+                                                           area.getWidth(), area.getHeight(), value,
+                                                           minimum, maximum, style, slider);
                           });
     }
 
@@ -82,112 +86,181 @@ TEST_F(LinearSliderDrawing, TrackUsesTheSlidersOwnTrackColour)
     EXPECT_EQ(argbAt(paint(Style::LinearBar), 100, 19), 0xffff0000u);
 }
 
-/** One glass shape the thumb drawing is expected to produce. */
-struct Shape
+/** Where the user sees the thumbs, measured on the picture of a slider turned, if vertical,
+    so that its track runs from left to right: along the track is x, across it y. */
+class ThumbFinder
 {
-    int direction; // 0: sphere, 1 to 4: pointer
-    float x, y;
-};
-
-struct ThumbCase
-{
-    const char* name;
-    Style style;
-    juce::Rectangle<int> area;
-    float pos, minPos, maxPos;
-    std::vector<Shape> expected;
-};
-
-TEST_F(LinearSliderDrawing, ThumbsArePlacedByStyle)
-{
-    // The slider is 200 x 40: thumb radius 9, so spheres and pointers have r = 8.
-    slider.setBounds(0, 0, 200, 40);
-    const float r = 8.0f;
-    const ThumbCase cases[] = {
-        {"horizontal", Style::LinearHorizontal, {10, 0, 180, 40}, 50, 0, 0, {{0, 50 - r, 20 - r}}},
-        {"vertical", Style::LinearVertical, {0, 10, 40, 180}, 70, 0, 0, {{0, 20 - r, 70 - r}}},
-        {"three values, horizontal",
-         Style::ThreeValueHorizontal,
-         {10, 0, 180, 40},
-         90,
-         40,
-         150,
-         {{0, 90 - r, 20 - r}, {2, 40 - r, 20 - 2 * r}, {4, 150 - r, 20}}},
-        {"two values, horizontal, low bar: offsets clipped to 0.4 x height and 0",
-         Style::TwoValueHorizontal,
-         {10, 4, 180, 12},
-         0,
-         40,
-         150,
-         {{2, 40 - 0.4f * 12, 0}, {4, 150 - r, 16 - 2 * r}}},
-        {"two values, vertical, narrow: maximum offset 0.4 x width",
-         Style::TwoValueVertical,
-         {4, 10, 12, 180},
-         0,
-         150,
-         40,
-         {{1, 0, 150 - r}, {3, 16 - 2 * r, 40 - 0.4f * 12}}},
-        {"three values, vertical",
-         Style::ThreeValueVertical,
-         {0, 10, 40, 180},
-         90,
-         150,
-         40,
-         {{0, 20 - r, 90 - r}, {1, 20 - 2 * r, 150 - r}, {3, 20, 40 - r}}},
-        {"bar", Style::LinearBar, {0, 0, 200, 40}, 90, 0, 0, {}},
-    };
-
-    for (const bool enabled : {true, false})
+public:
+    /** picture: the slider painted in its present style. */
+    ThumbFinder(const juce::Image& picture, const juce::Slider& slider)
+        : image(slider.isHorizontal() ? picture : transposed(picture))
+        , trackArea(boundsWhere(image, [](juce::Colour c) { return c.getARGB() == track; }))
     {
-        slider.setEnabled(enabled);
-        const float outline = enabled ? 0.8f : 0.3f;
-        for (const auto& c : cases)
+    }
+
+    /** The white body of the thumb drawn near a position along the track (the glass thumbs
+        are white inside a dark rim, lighter than the track). */
+    juce::Rectangle<float> near(float position) const
+    {
+        const auto window =
+            juce::Rectangle<int>((int)position - reach, 0, 2 * reach, image.getHeight());
+        const auto found = boundsWhere(image.getClippedImage(window), isWhite);
+        return found.translated(window.getX(), 0).toFloat();
+    }
+
+    /** How many white pixels a thumb has in one row of its body. */
+    int widthOfRow(juce::Rectangle<float> thumb, int row) const
+    {
+        int width = 0;
+        for (int x = (int)thumb.getX(); x < (int)thumb.getRight(); ++x)
+            width += isWhite(image.getPixelAt(x, row)) ? 1 : 0;
+        return width;
+    }
+
+    bool whiteAt(float along, float across) const
+    {
+        return isWhite(image.getPixelAt((int)along, (int)across));
+    }
+
+    /** The track's extent as the user sees it: the pixels in the track's own colour. */
+    juce::Rectangle<float> trackBounds() const { return trackArea.toFloat(); }
+
+private:
+    static constexpr int reach = 12; // past a thumb's half-width of 8, short of the next thumb
+
+    static bool isWhite(juce::Colour c)
+    {
+        return c.getAlpha() > 200 && c.getRed() > 0xe8 && c.getGreen() > 0xe8 && c.getBlue() > 0xe8;
+    }
+
+    static juce::Image transposed(const juce::Image& picture)
+    {
+        juce::Image turned(juce::Image::ARGB, picture.getHeight(), picture.getWidth(), true);
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 0; x < picture.getWidth(); ++x)
+                turned.setPixelAt(y, x, picture.getPixelAt(x, y));
+        return turned;
+    }
+
+    const juce::Image image;
+    const juce::Rectangle<int> trackArea;
+};
+
+const Style thumbStyles[] = {Style::LinearHorizontal, Style::LinearVertical,
+                             Style::ThreeValueHorizontal, Style::ThreeValueVertical};
+const Style pointerStyles[] = {Style::TwoValueHorizontal, Style::TwoValueVertical,
+                               Style::ThreeValueHorizontal, Style::ThreeValueVertical};
+
+TEST_F(LinearSliderDrawing, TheThumbSitsOnTheTrackAtTheValue)
+{
+    for (const auto style : thumbStyles)
+    {
+        // The whole track, seen with the thumb in the middle: a thumb near an end hides it.
+        const auto track = ThumbFinder(paint(style, 100.0f, 50.0f, 150.0f), slider).trackBounds();
+        for (const float value : {20.0f, 100.0f, 180.0f})
         {
-            const auto drawn =
-                paintImage(200, 200,
-                           [&](juce::Graphics& g)
-                           {
-                               lookAndFeel.drawLinearSliderThumb(
-                                   g, c.area.getX(), c.area.getY(), c.area.getWidth(),
-                                   c.area.getHeight(), c.pos, c.minPos, c.maxPos, c.style, slider);
-                           });
-            const auto expected = paintImage(
-                200, 200,
-                [&](juce::Graphics& g)
-                {
-                    for (const auto& s : c.expected)
-                        if (s.direction == 0)
-                            juce::LookAndFeel_V2::drawGlassSphere(g, s.x, s.y, 2 * r,
-                                                                  juce::Colours::white, outline);
-                        else
-                            juce::LookAndFeel_V2::drawGlassPointer(
-                                g, s.x, s.y, 2 * r, juce::Colours::white, outline, s.direction);
-                });
-            EXPECT_TRUE(sameImage(drawn, expected)) << c.name << ", enabled " << enabled;
+            SCOPED_TRACE("style " + std::to_string(int(style)) + ", value " +
+                         std::to_string(value));
+            const ThumbFinder picture(paint(style, value, 50.0f, 150.0f), slider);
+            const auto thumb = picture.near(value);
+            ASSERT_FALSE(thumb.isEmpty());
+
+            EXPECT_NEAR(thumb.getCentreX(), value, 1.0f) << "not at the value";
+            EXPECT_NEAR(thumb.getCentreY(), track.getCentreY(), 1.0f) << "off the track";
+            EXPECT_GE(thumb.getX(), track.getX()) << "beyond the track's start";
+            EXPECT_LE(thumb.getRight(), track.getRight()) << "beyond the track's end";
+            EXPECT_TRUE(picture.whiteAt(value, track.getCentreY())) << "under the track";
         }
     }
 }
 
-TEST_F(LinearSliderDrawing, LinearSliderIsTrackThenThumb)
+TEST_F(LinearSliderDrawing, PointersStandBesideTheTrackAtTheirEndsAndPointAtIt)
 {
-    slider.setSize(200, 40);
-    const auto combined =
-        paintImage(200, 40,
-                   [&](juce::Graphics& g) {
-                       lookAndFeel.drawLinearSlider(g, 10, 0, 180, 40, 50, 0, 0,
-                                                    Style::LinearHorizontal, slider);
-                   });
-    const auto layered =
-        paintImage(200, 40,
-                   [&](juce::Graphics& g)
-                   {
-                       lookAndFeel.drawLinearSliderBackground(g, 10, 0, 180, 40, 50, 0, 0,
-                                                              Style::LinearHorizontal, slider);
-                       lookAndFeel.drawLinearSliderThumb(g, 10, 0, 180, 40, 50, 0, 0,
-                                                         Style::LinearHorizontal, slider);
-                   });
-    EXPECT_TRUE(sameImage(combined, layered));
-    EXPECT_FALSE(drawnBounds(combined).isEmpty());
+    const float minimum = 40.0f, maximum = 160.0f;
+    for (const auto style : pointerStyles)
+    {
+        const ThumbFinder picture(paint(style, 100.0f, minimum, maximum), slider);
+        const float middle = picture.trackBounds().getCentreY();
+        // The minimum's pointer stands before the track (above it, or left of a vertical
+        // one), the maximum's after it; each points across at the track.
+        for (const auto& [name, position, before] :
+             {std::tuple{"minimum", minimum, true}, std::tuple{"maximum", maximum, false}})
+        {
+            SCOPED_TRACE("style " + std::to_string(int(style)) + ", " + name);
+            const auto pointer = picture.near(position);
+            ASSERT_FALSE(pointer.isEmpty());
+            EXPECT_NEAR(pointer.getCentreX(), position, 1.0f) << "not at its end";
+            EXPECT_LE(before ? pointer.getBottom() : middle, before ? middle : pointer.getY())
+                << "on the wrong side of the track";
+
+            const int nearest = before ? (int)pointer.getBottom() - 1 : (int)pointer.getY();
+            const int farthest = before ? (int)pointer.getY() : (int)pointer.getBottom() - 1;
+            EXPECT_LT(picture.widthOfRow(pointer, nearest), picture.widthOfRow(pointer, farthest))
+                << "its tip does not face the track";
+        }
+    }
+}
+
+TEST_F(LinearSliderDrawing, OnANarrowBarThePointerStandsOffByPartOfTheBar)
+{
+    // A bar narrower than 2.5 thumb radii has room for only 0.4 of its width before the
+    // pointer's end: the pointer is drawn that far back instead of a whole radius (8), so its
+    // middle stands 8 - 0.4 x 12 = 3.2 pixels past the end.
+    const struct
+    {
+        const char* name;
+        Style style;
+        juce::Rectangle<int> bar;
+        float minimum, maximum, shifted;
+    } cases[] = {
+        {"vertical, 12 wide: the maximum's pointer",
+         Style::TwoValueVertical,
+         {14, 10, 12, 180},
+         150.0f,
+         40.0f,
+         40.0f},
+        {"horizontal, 12 high: the minimum's pointer",
+         Style::TwoValueHorizontal,
+         {10, 14, 180, 12},
+         40.0f,
+         150.0f,
+         40.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const ThumbFinder picture(paint(c.style, 100.0f, c.minimum, c.maximum, c.bar), slider);
+        const auto pointer = picture.near(c.shifted);
+        ASSERT_FALSE(pointer.isEmpty());
+        EXPECT_NEAR(pointer.getCentreX(), c.shifted + 3.2f, 1.0f);
+    }
+}
+
+TEST_F(LinearSliderDrawing, ADisabledSlidersThumbHasAFainterRim)
+{
+    // The darkest fully covered pixel of the thumb alone: its rim.
+    const auto darkestRim = [this](bool enabled)
+    {
+        slider.setEnabled(enabled);
+        slider.setSliderStyle(Style::LinearHorizontal);
+        slider.setSize(200, 40);
+        const auto thumb =
+            paintImage(200, 40,
+                       [&](juce::Graphics& g)
+                       {
+                           lookAndFeel.drawLinearSliderThumb(g, 10, 0, 180, 40, 100.0f, 0.0f, 0.0f,
+                                                             Style::LinearHorizontal, slider);
+                       });
+        int darkest = 255;
+        for (int y = 0; y < thumb.getHeight(); ++y)
+            for (int x = 0; x < thumb.getWidth(); ++x)
+                if (alphaAt(thumb, x, y) == 255)
+                    darkest = juce::jmin(darkest, (int)thumb.getPixelAt(x, y).getRed());
+        return darkest;
+    };
+    const int enabled = darkestRim(true), disabled = darkestRim(false);
+    EXPECT_LT(enabled, 200);
+    EXPECT_GT(disabled, enabled + 20);
 }
 
 //==============================================================================

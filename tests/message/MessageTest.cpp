@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace message;
 using testsupport::Recorder;
 
@@ -55,15 +57,53 @@ TEST(Message, DeliveredOnTheMessageLoopInOrder)
     EXPECT_EQ(receiver.types(), (std::vector<int>{UpdateStatus::typeId, TextMessage::typeId}));
 }
 
+namespace
+{
+
+/** A listener that logs what reaches it in a log that outlives it. */
+struct LoggingListener final : controller::ControllerIF
+{
+    explicit LoggingListener(std::vector<int>& logToUse)
+        : log(logToUse)
+    {
+    }
+    void onMessage(const BaseMessage& m) override { log.push_back(m.getType()); }
+    std::vector<int>& log;
+};
+
+/** A message that says when the queue lets go of it. */
+struct TrackedMessage final : BaseMessage
+{
+    explicit TrackedMessage(bool& releasedToUse)
+        : BaseMessage(UpdateStatus::typeId)
+        , released(releasedToUse)
+    {
+    }
+    ~TrackedMessage() override { released = true; }
+    bool& released;
+};
+
+} // namespace
+
 TEST(Message, DroppedWhenRecipientIsDeletedBeforeDelivery)
 {
+    std::vector<int> deliveredToDeleted;
+    bool deletedListenersMessageReleased = false;
     Recorder<controller::ControllerIF> survivor;
     {
-        Recorder<controller::ControllerIF> doomed;
-        doomed.sendMessage(new UpdateStatus(1));
+        LoggingListener doomed(deliveredToDeleted);
+        doomed.sendMessage(new TrackedMessage(deletedListenersMessageReleased));
     }
     survivor.sendMessage(new UpdateStatus(0));
     ASSERT_TRUE(testsupport::pumpUntil([&] { return survivor.received.size() == 1; }));
+
+    // The queue delivers in order, so the deleted listener's message has had its turn: it
+    // was taken from the queue and let go without reaching the listener. A delivery to the
+    // deleted listener shows in the log, or, its object being gone, ends the test in a crash
+    // (a sanitizer build names the freed memory).
+    EXPECT_TRUE(deletedListenersMessageReleased) << "the message is still queued or was kept";
+    EXPECT_TRUE(deliveredToDeleted.empty()) << deliveredToDeleted.size() << " deliveries";
+    EXPECT_EQ(survivor.types(), std::vector<int>{UpdateStatus::typeId});
 }
 
 TEST(Message, ForwardingRepostsTheSameObject)

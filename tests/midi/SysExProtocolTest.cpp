@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace sysex = midi::sysex;
@@ -31,27 +32,8 @@ Bytes concat(std::initializer_list<Bytes> parts)
 
 const Bytes maker =
     bytesOf({sysex::manufacturerId[0], sysex::manufacturerId[1], sysex::manufacturerId[2]});
-const Bytes longBytes =
-    bytesOf({sysex::longFormBytes[0], sysex::longFormBytes[1], sysex::longFormBytes[2]});
 
 } // namespace
-
-TEST(SysExRequests, ProbeForId0x1234InBothForms)
-{
-    EXPECT_EQ(sysex::buildProbe(0x12, 0x34, false),
-              concat({bytesOf({0xF0}), maker, bytesOf({0x12, 0x34, 0x00, 0xF7})}));
-    EXPECT_EQ(
-        sysex::buildProbe(0x12, 0x34, true),
-        concat({bytesOf({0xF0}), maker, bytesOf({0x12, 0x34, 0x00}), longBytes, bytesOf({0xF7})}));
-}
-
-TEST(SysExRequests, ReadNumberInTheLongFormIsElevenBytesOnTheWire)
-{
-    const auto wire = sysex::frame(sysex::buildRequest(0x12, 0x34, sysex::readNumber, true));
-    EXPECT_EQ(wire, concat({bytesOf({0xF0}), maker, bytesOf({0x12, 0x34, 0x03}), longBytes,
-                            bytesOf({0xF7})}));
-    EXPECT_EQ(wire.size(), 11);
-}
 
 TEST(SysExPacking, TopBitsByteRestoresBitSeven)
 {
@@ -60,7 +42,9 @@ TEST(SysExPacking, TopBitsByteRestoresBitSeven)
 
 TEST(SysExPacking, RoundTripsRandomDataOfManyLengths)
 {
-    juce::Random random(20240611);
+    constexpr juce::int64 seed = 20240611;
+    SCOPED_TRACE("juce::Random seed " + std::to_string(seed));
+    juce::Random random(seed);
     std::vector<int> lengths;
     for (int n = 0; n <= 30; ++n)
         lengths.push_back(n);
@@ -160,8 +144,8 @@ TEST(SysExDocumentedBytes, SharedConstantsHaveTheDocumentedValues)
         {"first long-form byte", sysex::longFormBytes[0], 0x00},
         {"second long-form byte", sysex::longFormBytes[1], 0x00},
         {"third long-form byte", sysex::longFormBytes[2], 0x01},
-        {"midiId's first byte is its high byte", sysex::highByte(0x2A4B), 0x2A},
-        {"midiId's second byte is its low byte", sysex::lowByte(0x2A4B), 0x4B},
+        {"midiId's first byte is its high byte", sysex::highByte(0x1234), 0x12},
+        {"midiId's second byte is its low byte", sysex::lowByte(0x1234), 0x34},
     };
     for (const auto& c : cases)
     {

@@ -137,9 +137,10 @@ TEST_F(ModelOverEmbeddedImage, MidiIdComesFromTheImageWhereverTheCursorIs)
 
     const auto ids = answersOf<MidiIdResponse>(controller);
     ASSERT_EQ(ids.size(), 2u);
+    // The build's image, whichever pedal id it carries: bytes 4 and 5, high byte first
+    // (ModelOverHandMadeImage shows the byte order on ids of its own).
     const auto* image = firmware.getData();
     EXPECT_EQ(ids[0]->midiId, (image[4] << 8) | image[5]);
-    EXPECT_EQ(ids[0]->midiId, 0x2A4B);
     EXPECT_EQ(ids[1]->midiId, ids[0]->midiId);
 }
 

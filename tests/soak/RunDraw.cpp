@@ -1,5 +1,7 @@
 #include "RunDraw.h"
 
+#include "Seeds.h"
+
 #include "firmware/ImageLayout.h"
 
 namespace soak
@@ -12,21 +14,11 @@ using Settings = emulator::PedalSettings;
 
 using firmware::ImageLayout;
 
-/** Spreads neighbouring seeds over the whole range: juce::Random's first values after a
-    small seed are all small too. */
-juce::int64 scatter(juce::int64 seed)
-{
-    auto z = (juce::uint64)seed + 0x9E3779B97F4A7C15ull;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return (juce::int64)(z ^ (z >> 31));
-}
-
 class Dice
 {
 public:
     Dice(juce::int64 seed, juce::StringArray& drawnToUse)
-        : random(scatter(seed))
+        : random(Seeds::scatter(seed))
         , drawn(drawnToUse)
     {
     }

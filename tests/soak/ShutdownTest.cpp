@@ -1,8 +1,13 @@
 // Shut-down at a random moment of each phase of an update: deleting the parts in the
 // application's order ends within the worker's stop time, leaves no thread running and
-// raises no framework assertion (which fails the test through its output).
-//   PIVLEN_SHUTDOWN_SEED=<n>   replays the moment drawn from that seed (printed on failure)
-//                              in every phase, instead of drawing new ones
+// raises no framework assertion (which fails the test through its output). The moments come
+// from fixed seeds, 1 to 3, the same in every run of the suite (soak::Seeds):
+//   PIVLEN_SHUTDOWN_SEED=<n>        replays the moment drawn from that seed (printed on
+//                                   failure) in every phase
+//   PIVLEN_SHUTDOWN_RUNS=<n>        draws n moments a phase, from seeds
+//   PIVLEN_SHUTDOWN_FIRST_SEED=<n>  n on (1 otherwise): new moments, by hand
+#include "Seeds.h"
+
 #include "firmware/ImageLayout.h"
 #include "message/NextPackageResponse.h"
 #include "message/SVNUpdate.h"
@@ -181,19 +186,6 @@ void runToMoment(UpdateRig& rig, const Phase& phase, juce::Random& random)
                            phaseTimeoutMs);
 }
 
-/** The seeds of the moments to cut each phase at: the one given to replay, or new ones. */
-std::vector<juce::int64> momentSeeds()
-{
-    const auto only = juce::SystemStats::getEnvironmentVariable("PIVLEN_SHUTDOWN_SEED", {});
-    if (only.isNotEmpty())
-        return {only.getLargeIntValue()};
-
-    std::vector<juce::int64> seeds;
-    for (int i = 0; i < momentsPerPhase; ++i)
-        seeds.push_back(juce::Random::getSystemRandom().nextInt64());
-    return seeds;
-}
-
 class Shutdown : public ::testing::TestWithParam<Phase>
 {
 };
@@ -201,10 +193,10 @@ class Shutdown : public ::testing::TestWithParam<Phase>
 TEST_P(Shutdown, EndsInTimeWithoutThreadsOrAssertions)
 {
     const auto& phase = GetParam();
-    for (const auto seed : momentSeeds())
+    for (const auto seed : Seeds::fromEnvironment("PIVLEN_SHUTDOWN", momentsPerPhase))
     {
         SCOPED_TRACE("PIVLEN_SHUTDOWN_SEED=" + juce::String(seed).toStdString());
-        juce::Random random(seed);
+        juce::Random random(Seeds::scatter(seed));
         startRuntimeHelperThreads();
         const int threadsBefore = threadCount();
         {

@@ -5,6 +5,7 @@
 //   PIVLEN_SOAK_RUNS=<n>   number of runs (default 20), seeds PIVLEN_SOAK_FIRST_SEED (1) on
 #include "PedalTruth.h"
 #include "RunDraw.h"
+#include "Seeds.h"
 
 #include "firmware/ImageLayout.h"
 #include "support/MessageLoop.h"
@@ -62,23 +63,6 @@ int runBoundMs(const midi::Timing& t, int packages)
     const int readBack = t.readBackAttempts * (request + t.readBackPauseMs + search);
     const int recheck = (t.readBackAttempts + 1) * (t.recheckPauseMs + request + search);
     return 3 * (search + erase + data + reconnect + readBack + recheck) + 10000;
-}
-
-std::vector<juce::int64> soakSeeds()
-{
-    const auto only = juce::SystemStats::getEnvironmentVariable("PIVLEN_SOAK_SEED", {});
-    if (only.isNotEmpty())
-        return {only.getLargeIntValue()};
-
-    const int runs =
-        juce::SystemStats::getEnvironmentVariable("PIVLEN_SOAK_RUNS", juce::String(defaultRuns))
-            .getIntValue();
-    const auto first =
-        juce::SystemStats::getEnvironmentVariable("PIVLEN_SOAK_FIRST_SEED", "1").getLargeIntValue();
-    std::vector<juce::int64> seeds;
-    for (int i = 0; i < runs; ++i)
-        seeds.push_back(first + i);
-    return seeds;
 }
 
 /** Delivers everything queued so far, and what that posts in turn, a few hops deep. */
@@ -199,7 +183,7 @@ int checkRun(const RunDraw& draw, const FirmwareBaseClass& image)
 TEST(Soak, EveryVerdictAgreesWithThePedal)
 {
     const FirmwareClass image;
-    const auto seeds = soakSeeds();
+    const auto seeds = Seeds::fromEnvironment("PIVLEN_SOAK", defaultRuns);
     std::cout << "soak: " << seeds.size() << " runs from seed " << seeds.front() << std::endl;
 
     int tally[3] = {};
