@@ -25,8 +25,8 @@ constexpr double autoDataPauseMs = 40.0;
 
 const juce::String gsSynth = R"({"name": "Microsoft GS Wavetable Synth", "hasInput": false})";
 
-// A search that finds no pair of names answering probes every output once, so the devices
-// that are not the pedal may get probes, but nothing else.
+// A search probes every output at once and some again, so the devices that are not the pedal
+// may get probes, but nothing else.
 void expectOnlyProbes(const winmmtest::DriverReport& report, const juce::String& device)
 {
     for (const auto& message : report.devices.at(device))
@@ -113,7 +113,8 @@ TEST(UnmodifiedUpdater, UnattendedRunWithAPedalNotInBootModeStartsNoUpdate)
 
     const auto report = run.report();
     ASSERT_EQ(report.pedals.size(), 1u);
-    EXPECT_EQ(report.pedals[0].commands(), std::vector<int>{midi::sysex::probe});
+    for (const auto command : report.pedals[0].commands())
+        EXPECT_EQ(command, midi::sysex::probe);
     EXPECT_TRUE(report.pedals[0].flash.empty());
     EXPECT_EQ(report.openHandles, 0);
 }

@@ -104,7 +104,7 @@ protected:
     void TearDown() override { winmmtest::emptyDriver(); }
 
     // What the GS synth and the other device received, once the run is over: a search that
-    // finds no pair of names answering probes every output, theirs too, but nothing else.
+    // probes every output, theirs too, but sends them nothing else.
     static void expectNothingButProbesElsewhere(const winmmtest::DriverReport& report)
     {
         EXPECT_TRUE(onlyCommands(report.devices.at(gsSynthName), {sysex::probe}));
@@ -549,7 +549,8 @@ int probesIn(const std::vector<winmmtest::DriverMessage>& messages)
                               [](const auto& m) { return m.command == sysex::probe; });
 }
 
-// One search finds the pedal under the style's names and probes no output twice.
+// One search finds the pedal under the style's names, or, of two identical pedals, neither;
+// every device gets nothing but probes.
 void expectFoundInOneSearch(const NamingStyle& style)
 {
     SCOPED_TRACE(style.name);
@@ -557,18 +558,31 @@ void expectFoundInOneSearch(const NamingStyle& style)
     {
         midi::Midi link(std::make_unique<midi::JuceMidiPorts>(DriverRig::timing()), false,
                         DriverRig::timing());
-        ASSERT_TRUE(link.open(imageMidiId()));
-        juce::String name;
-        link.getDeviceName(name);
-        EXPECT_EQ(name, style.bootInput);
-        EXPECT_EQ(readNumber(link), juce::String(installedNumber));
+        const bool found = link.open(imageMidiId());
+        if (style.twins)
+        {
+            EXPECT_FALSE(found) << "one of two answering pedals was taken";
+        }
+        else
+        {
+            ASSERT_TRUE(found);
+            juce::String name;
+            link.getDeviceName(name);
+            EXPECT_EQ(name, style.bootInput);
+            EXPECT_EQ(readNumber(link), juce::String(installedNumber));
+        }
     }
     const auto report = StandInDriver::report();
     for (const auto& pedal : report.pedals)
-        EXPECT_LE(probesIn(pedal.received), 1);
+    {
+        const auto probes = probesIn(pedal.received);
+        EXPECT_TRUE(onlyCommands(pedal.received, {sysex::probe, sysex::readNumber}));
+        // The probe to all, a few rounds of halving the outputs in question, two alone.
+        EXPECT_LE(probes, 1 + 3 + 2);
+    }
     for (const auto& [device, received] : report.devices)
     {
-        EXPECT_LE(probesIn(received), 1) << device << " was probed twice in one search";
+        EXPECT_LE(probesIn(received), 1 + 3) << device << " was probed in every round";
         EXPECT_TRUE(onlyCommands(received, {sysex::probe})) << device;
     }
 }
@@ -583,6 +597,15 @@ void expectUpdated(const NamingStyle& style)
     const auto report = StandInDriver::report();
     const auto updated = (size_t)std::count_if(report.pedals.begin(), report.pedals.end(),
                                                [](const auto& p) { return !p.flash.empty(); });
+    if (style.twins)
+    {
+        // Two pedals answer: neither is taken for the pedal, and nothing is written.
+        EXPECT_EQ(updated, 0u);
+        EXPECT_EQ(rig.exitCode(), -1);
+        for (const auto& pedal : report.pedals)
+            EXPECT_TRUE(onlyCommands(pedal.received, {sysex::probe}));
+        return;
+    }
     ASSERT_EQ(updated, 1u) << "not exactly one pedal was written to";
     for (const auto& pedal : report.pedals)
     {
@@ -591,13 +614,8 @@ void expectUpdated(const NamingStyle& style)
         else
             EXPECT_TRUE(onlyCommands(pedal.received, {sysex::probe, sysex::readNumber}));
     }
-    // Of two identical pedals the updated one comes back listed after the other, which
-    // answers the check after the restart with its old number.
-    if (!style.twins)
-    {
-        EXPECT_EQ(rig.exitCode(), 0) << describe(rig);
-        EXPECT_TRUE(rig.texts().contains(successText));
-    }
+    EXPECT_EQ(rig.exitCode(), 0) << describe(rig);
+    EXPECT_TRUE(rig.texts().contains(successText));
     for (const auto& [device, received] : report.devices)
         EXPECT_TRUE(onlyCommands(received, {sysex::probe})) << device;
 }
