@@ -1,5 +1,6 @@
 #include "view/Updater.h"
 
+#include "controller/StatusText.h"
 #include "message/DeviceFound.h"
 #include "message/DeviceNotFound.h"
 #include "message/HelpRequest.h"
@@ -149,7 +150,7 @@ void Updater::showDevice(const juce::String& portName)
 {
     deviceLabel->setText("Device: " + portName, juce::dontSendNotification);
     if (!midi::isBootPort(portName))
-        showStatus("Device is not in boot mode");
+        showStatus(controller::statusText::notInBootMode);
 }
 
 void Updater::showStatus(const juce::String& text)
