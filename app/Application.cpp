@@ -57,10 +57,7 @@ void Application::initialise(const juce::String& commandLineParameters)
                                    getTiming());
     parts = std::make_unique<app::Parts<>>(factory, createMidiPorts());
     factory.start(*parts->controller);
-
-    // The whole run happens in here; the loop returns once a quit has been requested, and the
-    // framework then goes straight to shutdown.
-    juce::MessageManager::getInstance()->runDispatchLoop();
+    // The framework runs the message loop from here on: the whole run happens in it.
 }
 
 void Application::shutdown()

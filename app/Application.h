@@ -8,9 +8,14 @@
 
 #include <memory>
 
-/** The application object: reads the command line, builds and wires every part, starts the
-    controller and runs the message loop itself until a quit is requested; on the way out it
-    pauses briefly and hands the controller's exit code to the framework. Single instance. */
+/** The application object: reads the command line, builds and wires every part and starts
+    the controller; the framework then runs the message loop until a quit is requested. On the
+    way out it pauses briefly and hands the controller's exit code to the framework. Single
+    instance.
+
+    initialise returns as soon as the parts run: the framework counts the program as starting
+    up until it does, and on Windows its accessibility code answers no screen reader while it
+    does, so a loop run inside initialise would leave the window mute for the whole run. */
 class Application : public juce::JUCEApplication
 {
 public:
