@@ -17,7 +17,6 @@ namespace view
 class CloseQuestion
 {
 public:
-    // scripts/screenshots.sh reads the title from this line: keep it on one.
     static constexpr const char* title = "Close the updater?";
     static constexpr const char* text =
         "The pedal is being updated. If you close the updater now, the pedal will not work "
