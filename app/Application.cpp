@@ -14,6 +14,7 @@ Application::~Application()
 
 void Application::deleteParts()
 {
+    endSessionBlock.release();
     parts.reset();
 }
 
@@ -56,11 +57,25 @@ void Application::initialise(const juce::String& commandLineParameters)
                                        : controller::RunMode::interactive,
                                    getTiming());
     parts = std::make_unique<app::Parts<>>(factory, createMidiPorts());
+    parts->controller->setWritingWatch([this](bool beingWritten)
+                                       { holdEndOfSession(beingWritten); });
     factory.start(*parts->controller);
+    // The framework runs the message loop from here on: the whole run happens in it.
+}
 
-    // The whole run happens in here; the loop returns once a quit has been requested, and the
-    // framework then goes straight to shutdown.
-    juce::MessageManager::getInstance()->runDispatchLoop();
+void Application::systemRequestedQuit()
+{
+    if (parts != nullptr && parts->controller->isPedalBeingWritten())
+        return;
+    quit();
+}
+
+void Application::holdEndOfSession(bool beingWritten)
+{
+    if (beingWritten)
+        endSessionBlock.hold(*parts->view);
+    else
+        endSessionBlock.release();
 }
 
 void Application::shutdown()

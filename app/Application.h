@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/EndSessionBlock.h"
 #include "app/Parts.h"
 #include "midi/MidiPorts.h"
 #include "midi/Timing.h"
@@ -8,9 +9,17 @@
 
 #include <memory>
 
-/** The application object: reads the command line, builds and wires every part, starts the
-    controller and runs the message loop itself until a quit is requested; on the way out it
-    pauses briefly and hands the controller's exit code to the framework. Single instance. */
+/** The application object: reads the command line, builds and wires every part and starts
+    the controller; the framework then runs the message loop until a quit is requested. On the
+    way out it pauses briefly and hands the controller's exit code to the framework. Single
+    instance.
+
+    initialise returns as soon as the parts run: the framework counts the program as starting
+    up until it does, and on Windows its accessibility code answers no screen reader while it
+    does, so a loop run inside initialise would leave the window mute for the whole run.
+
+    A quit the system asks for (Windows ending the session, a WM_QUIT) is held off while the
+    pedal's flash may be half-written: see systemRequestedQuit. */
 class Application : public juce::JUCEApplication
 {
 public:
@@ -26,6 +35,11 @@ public:
     bool moreThanOneInstanceAllowed() override;
     void initialise(const juce::String& commandLineParameters) override;
     void shutdown() override;
+    /** Quits, unless the pedal is being written (from the first firmware message to the
+        verdict): then nothing happens, and the framework answers Windows' end-session query
+        no, since no quit followed. The controller's own end of the run (a close, the end of
+        an automatic run) does not pass through here. */
+    void systemRequestedQuit() override;
     void anotherInstanceStarted(const juce::String& commandLine) override;
     void unhandledException(const std::exception* exception, const juce::String& sourceFile,
                             int lineNumber) override;
@@ -45,5 +59,8 @@ protected:
     void deleteParts();
 
 private:
+    void holdEndOfSession(bool beingWritten);
+
     std::unique_ptr<app::Parts<>> parts;
+    app::EndSessionBlock endSessionBlock;
 };

@@ -39,8 +39,10 @@ Controller::~Controller() = default;
 
 void Controller::askApplicationToQuit()
 {
-    if (auto* application = juce::JUCEApplication::getInstance())
-        application->systemRequestedQuit();
+    // Not systemRequestedQuit: the application holds that off while the pedal is written,
+    // and a run that ends here (a confirmed close, the end of an automatic run) must end.
+    if (juce::JUCEApplicationBase::getInstance() != nullptr)
+        juce::JUCEApplicationBase::quit();
 }
 
 void Controller::setModel(model::ModelInterface* modelToUse)
@@ -63,6 +65,11 @@ void Controller::setHeldPortCheck(HeldPortCheck check)
     heldPortCheck = std::move(check);
 }
 
+void Controller::setWritingWatch(WritingWatch watch)
+{
+    writingWatch = std::move(watch);
+}
+
 bool Controller::isAPortHeld() const
 {
     return heldPortCheck && heldPortCheck();
@@ -74,6 +81,7 @@ bool Controller::admitFlashing()
     if (runEnded)
         return false;
     flashTouched = true;
+    verdictGiven = false;
     return true;
 }
 
@@ -87,6 +95,39 @@ int Controller::getExitCode() const
     if (flashTouched && !updateConfirmed)
         return -1;
     return exitCode;
+}
+
+bool Controller::isPedalBeingWritten() const
+{
+    const std::lock_guard<std::mutex> guard(flashLock);
+    return flashTouched && !verdictGiven;
+}
+
+bool Controller::asksBeforeClosing() const
+{
+    return interactive && isPedalBeingWritten();
+}
+
+void Controller::watchWriting()
+{
+    if (watchedWriting || !isPedalBeingWritten())
+        return;
+    watchedWriting = true;
+    if (writingWatch)
+        writingWatch(true);
+}
+
+void Controller::endWriting()
+{
+    {
+        const std::lock_guard<std::mutex> guard(flashLock);
+        verdictGiven = true;
+    }
+    if (!watchedWriting)
+        return;
+    watchedWriting = false;
+    if (writingWatch)
+        writingWatch(false);
 }
 
 void Controller::start(RunMode mode)
@@ -214,12 +255,14 @@ void Controller::onUpdateStatus(int status)
     switch (status)
     {
     case message::UpdateStatus::succeeded:
+        endWriting();
         deliver(view, new message::TextMessage(statusText::succeeded));
         exitCode = 0;
         endAutomaticRun();
         break;
     case message::UpdateStatus::failed:
     {
+        endWriting();
         // The worker has let go of a port that stopped taking messages before it reports
         // the failure, so a port the driver kept is known by now; a new start alone would
         // not reach the pedal then.
@@ -230,9 +273,11 @@ void Controller::onUpdateStatus(int status)
         break;
     }
     case message::UpdateStatus::erasing:
+        watchWriting();
         deliver(view, new message::TextMessage(statusText::erasing));
         break;
     case message::UpdateStatus::writing:
+        watchWriting();
         deliver(view, new message::TextMessage(statusText::writing));
         break;
     default:
@@ -271,6 +316,7 @@ void Controller::onFirmwareNumber(int source, const juce::String& number)
 
     // Confirmed now: a quit before the success status is delivered still ends with 0.
     updateConfirmed = true;
+    endWriting();
     deliver(this, new message::ProgressUpdate(1.0));
     deliver(this, new message::UpdateStatus(message::UpdateStatus::succeeded));
 }

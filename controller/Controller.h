@@ -33,9 +33,13 @@ public:
     /** Whether a MIDI port of this process could not be closed: the driver holds it until
         the pedal is plugged in again, so a new start alone cannot reach the pedal. */
     using HeldPortCheck = std::function<bool()>;
+    /** Told on the message thread when the pedal's flash comes to be at risk (true: the
+        worker has begun writing it and its first status has arrived) and when that ends
+        (false: the verdict). */
+    using WritingWatch = std::function<void(bool beingWritten)>;
 
-    /** requestQuit is called when the run ends; by default it asks the JUCE application to
-        quit. */
+    /** requestQuit is called when the run ends; by default it has the JUCE application quit
+        (directly: a quit asked of the application by the system may be held off). */
     explicit Controller(QuitRequest requestQuit = askApplicationToQuit);
     ~Controller() override;
 
@@ -45,6 +49,7 @@ public:
     /** Without one, no port is ever taken to be held. When one is, the failure text and a
         missing pedal come with statusText::replugAdvice. */
     void setHeldPortCheck(HeldPortCheck check);
+    void setWritingWatch(WritingWatch watch);
 
     /** Fixes the mode and posts the start-up requests; nothing is delivered before the
         message loop runs. */
@@ -62,6 +67,14 @@ public:
         write of the pedal may begin afterwards, so none can start behind the code read. */
     virtual int getExitCode() const;
 
+    /** From the worker's admission of its first firmware message until the verdict (success
+        or failure), in either mode: ending the run now may leave the pedal half-written,
+        and it will not work until it is updated again. Safe from any thread. */
+    bool isPedalBeingWritten() const;
+
+    /** isPedalBeingWritten in an interactive run; an unattended run is never asked about. */
+    bool asksBeforeClosing() const override;
+
 private:
     static void askApplicationToQuit();
 
@@ -77,6 +90,8 @@ private:
     void endAutomaticRun();
     void close();
     bool isAPortHeld() const;
+    void watchWriting();
+    void endWriting();
 
     view::ViewInterface* view = nullptr;
     model::ModelInterface* model = nullptr;
@@ -101,6 +116,11 @@ private:
     mutable std::mutex flashLock;
     mutable bool runEnded = false;
     bool flashTouched = false;
+    bool verdictGiven = false;
+
+    /** What the writing watch was last told. */
+    bool watchedWriting = false;
+    WritingWatch writingWatch;
 
     const QuitRequest requestQuit;
     HeldPortCheck heldPortCheck;

@@ -15,6 +15,11 @@ public:
         firmware, which starts the erase of the pedal's flash. True lets it send; false means
         the run is ending and nothing may be sent. Safe from any thread. */
     virtual bool admitFlashing() { return true; }
+
+    /** Whether the window should ask the user before it closes: in an interactive run, while
+        the pedal's flash may be half-written (from the first firmware message to the
+        verdict). Message thread. */
+    virtual bool asksBeforeClosing() const { return false; }
 };
 
 } // namespace controller

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes screenshots of the updater at each stage of an update, as PNG files: the main window
-# with no device, ready, erasing, writing, after success and after a failure, and the help
+# with no device, ready, erasing, writing, after success and after two failures (a wrong
+# build number read back; a pedal that never came back, whose bar ends full) and the help
 # window. The emulated edition plays the pedal; everything runs on a private virtual X
 # server, so nothing appears on the screen of the person running it.
 # Usage: scripts/screenshots.sh [output folder]   (default: build/screenshots)
@@ -129,4 +130,14 @@ main=$(window_titled "Firmware Updater")
 click "$main" "${update_button[@]}"
 wait_for_line "$failed_line"
 shoot "$main" 6-failure
+stop_program
+
+# A pedal that never comes back after its restart: the failed run's bar ends full, with its
+# percentage.
+PIVLEN_EMULATED_PEDAL=no-return start_program
+wait_for_line "Update button: enabled"
+main=$(window_titled "Firmware Updater")
+click "$main" "${update_button[@]}"
+wait_for_line "$failed_line"
+shoot "$main" 8-failure-pedal-not-back
 stop_program

@@ -3,6 +3,7 @@
 #include "lookandfeel/zt_LookAndFeel.h"
 #include "message/CloseRequest.h"
 #include "message/HelpResponse.h"
+#include "view/CloseQuestion.h"
 
 namespace view
 {
@@ -69,7 +70,24 @@ void MainUI::openHelpWindow(const juce::String& helpText)
 
 void MainUI::closeButtonPressed()
 {
-    controller->sendMessage(new message::CloseRequest());
+    if (asking)
+        return;
+    if (controller->asksBeforeClosing())
+        askBeforeClosing();
+    else
+        controller->sendMessage(new message::CloseRequest());
+}
+
+void MainUI::askBeforeClosing()
+{
+    asking = true;
+    CloseQuestion::ask(*this,
+                       [this](bool closeAnyway)
+                       {
+                           asking = false;
+                           if (closeAnyway)
+                               controller->sendMessage(new message::CloseRequest());
+                       });
 }
 
 } // namespace view

@@ -13,7 +13,9 @@ namespace view
 
 /** The application's main window and the view's receiving end. It shows the updater panel,
     opens a help window for each help text, passes every other message on to the panel, and
-    turns its close button into a request to the controller. */
+    turns its close button (Alt+F4 too) into a request to the controller. While the pedal may
+    be half-written in an interactive run (ControllerIF::asksBeforeClosing) it asks first
+    (CloseQuestion), and only "Close anyway" makes the request. */
 class MainUI : public ViewInterface, public juce::DocumentWindow
 {
 public:
@@ -26,9 +28,12 @@ public:
 private:
     void openHelpWindow(const juce::String& helpText);
     void holdPanelAtItsSize();
+    void askBeforeClosing();
 
     std::unique_ptr<Updater> updater;
     std::unique_ptr<HelpWindow> helpWindow;
+    /** The close question is open: a second close waits for its answer. */
+    bool asking = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainUI)
 };

@@ -1,5 +1,6 @@
 #include "view/Updater.h"
 
+#include "controller/StatusText.h"
 #include "message/DeviceFound.h"
 #include "message/DeviceNotFound.h"
 #include "message/HelpRequest.h"
@@ -149,7 +150,7 @@ void Updater::showDevice(const juce::String& portName)
 {
     deviceLabel->setText("Device: " + portName, juce::dontSendNotification);
     if (!midi::isBootPort(portName))
-        showStatus("Device is not in boot mode");
+        showStatus(controller::statusText::notInBootMode);
 }
 
 void Updater::showStatus(const juce::String& text)
@@ -159,7 +160,10 @@ void Updater::showStatus(const juce::String& text)
 
 void Updater::showProgress(double progress)
 {
-    progressValue = progress;
+    // The worker adds a step after a restart budget runs out, which can take the value above
+    // 1 (about 1.048); the bar would draw that as moving stripes without a percentage, a
+    // failed run's last screen looking like work in progress. The bar stays full instead.
+    progressValue = juce::jlimit(0.0, 1.0, progress);
     progressBar->repaint();
 }
 

@@ -27,7 +27,8 @@ public:
     void buttonClicked(juce::Button* button) override;
     void onMessage(const message::BaseMessage& message) override;
 
-    /** The value the progress bar shows, 0.0 to 1.0. */
+    /** The value the progress bar shows, 0.0 to 1.0: a progress outside that range is shown
+        at its nearer end, so the bar always shows a share done and its percentage. */
     double getProgressValue() const noexcept { return progressValue; }
 
 private:

@@ -33,6 +33,7 @@ std::string status(const char* text)
 
 const std::string realUpdater = PIVLEN_UPDATER_PATH;
 const std::string emulatedUpdater = PIVLEN_EMULATED_UPDATER_PATH;
+const std::string startupProbe = PIVLEN_STARTUP_PROBE_PATH;
 
 // The emulated edition runs at a tenth of the documented timing: a whole update then takes
 // about five seconds instead of fifty.
@@ -353,3 +354,15 @@ TEST_F(ProgramTest, InteractiveUpdateThroughTheButtonIsConfirmedAndLeavesTheWind
 }
 
 } // namespace
+
+TEST_F(ProgramTest, TheUpdaterIsPastStartUpOnceItsWindowShows)
+{
+    // The framework counts a program as starting up until its initialise returns; on Windows
+    // screen readers get nothing from a window while it does.
+    auto& probe = start(startupProbe);
+    const auto window = waitForWindow(probe);
+    ASSERT_TRUE(window) << probe.getAllOutput();
+    EXPECT_TRUE(probe.waitForLine("Starting up while the window shows: no", startTimeoutMs))
+        << probe.getAllOutput();
+    EXPECT_TRUE(endedWith(closeAndWaitForExit(probe, *window), 0)) << probe.getAllOutput();
+}

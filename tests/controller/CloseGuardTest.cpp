@@ -1,0 +1,121 @@
+// While the pedal's flash may be half-written (from the worker's first firmware message to
+// the verdict) the controller says so: the window then asks before it closes (interactive
+// runs only), and the application holds off a quit the system asks for, in both modes. The
+// writing watch tells when that time begins and ends.
+#include "ControllerParts.h"
+
+#include "message/CloseRequest.h"
+#include "message/DeviceFound.h"
+#include "message/SVNUpdate.h"
+#include "message/UpdateRequest.h"
+#include "message/UpdateStatus.h"
+
+#include <optional>
+
+using namespace message;
+using namespace controllertest;
+
+namespace
+{
+
+/** One step of a run: a message handled, or the worker's first firmware message. */
+struct Step
+{
+    MessagePtr delivered = nullptr;
+};
+
+Step handled(BaseMessage* m)
+{
+    return {m};
+}
+
+const Step firstFirmwareMessage{};
+
+struct RunOfSteps
+{
+    const char* name;
+    std::vector<Step> steps;
+    bool beingWritten;
+    /** What the writing watch was told, in order. */
+    std::vector<bool> watched;
+};
+
+} // namespace
+
+TEST(ControllerCloseGuard, AsksOnlyWhileThePedalMayBeHalfWritten)
+{
+    const auto boot = [] { return handled(new DeviceFound("Pivlen boot")); };
+    const RunOfSteps runs[] = {
+        {"pedal found", {boot()}, false, {}},
+        {"update asked for, nothing sent yet", {boot(), handled(new UpdateRequest())}, false, {}},
+        {"first firmware message sent", {boot(), firstFirmwareMessage}, true, {}},
+        {"erasing", {firstFirmwareMessage, handled(new UpdateStatus(2))}, true, {true}},
+        {"writing",
+         {firstFirmwareMessage, handled(new UpdateStatus(2)), handled(new UpdateStatus(3))},
+         true,
+         {true}},
+        {"pedal's number read, not yet the image's",
+         {handled(new SVNUpdate(3, imageNumber)), firstFirmwareMessage,
+          handled(new UpdateStatus(3)), handled(new SVNUpdate(2, "268500000"))},
+         true,
+         {true}},
+        {"failed",
+         {firstFirmwareMessage, handled(new UpdateStatus(3)), handled(new UpdateStatus(1))},
+         false,
+         {true, false}},
+        {"number confirmed, success status not yet delivered",
+         {handled(new SVNUpdate(3, imageNumber)), firstFirmwareMessage,
+          handled(new UpdateStatus(3)), handled(new SVNUpdate(2, imageNumber))},
+         false,
+         {true, false}},
+        {"succeeded",
+         {handled(new SVNUpdate(3, imageNumber)), firstFirmwareMessage,
+          handled(new UpdateStatus(3)), handled(new SVNUpdate(2, imageNumber)),
+          handled(new UpdateStatus(0))},
+         false,
+         {true, false}},
+        {"a failure before any write, then a write",
+         {handled(new UpdateStatus(1)), firstFirmwareMessage, handled(new UpdateStatus(2))},
+         true,
+         {true}},
+    };
+    for (const auto& run : runs)
+        for (const auto mode : {interactive, automatic})
+        {
+            SCOPED_TRACE(std::string(run.name) +
+                         (mode == interactive ? ", interactive" : ", automatic"));
+            Outbox outbox;
+            CapturingController controller(outbox, [] {});
+            std::vector<bool> watched;
+            controller.setWritingWatch([&](bool beingWritten) { watched.push_back(beingWritten); });
+            controller.start(mode);
+            for (const auto& step : run.steps)
+            {
+                if (step.delivered == nullptr)
+                    ASSERT_TRUE(controller.admitFlashing());
+                else
+                    controller.onMessage(*step.delivered);
+            }
+
+            EXPECT_EQ(controller.isPedalBeingWritten(), run.beingWritten);
+            EXPECT_EQ(controller.asksBeforeClosing(), run.beingWritten && mode == interactive)
+                << "an unattended run never asks";
+            EXPECT_EQ(watched, run.watched);
+        }
+}
+
+TEST(ControllerCloseGuard, AConfirmedCloseStillEndsTheRunAsAFailure)
+{
+    Outbox outbox;
+    int quits = 0;
+    CapturingController controller(outbox, [&] { ++quits; });
+    controller.start(interactive);
+    ASSERT_TRUE(controller.admitFlashing());
+    controller.onMessage(UpdateStatus(3));
+    ASSERT_TRUE(controller.asksBeforeClosing());
+
+    // The window posts this only once the user chose "Close anyway".
+    controller.onMessage(CloseRequest());
+    EXPECT_EQ(quits, 1) << "the controller's own end of the run is not held off";
+    EXPECT_EQ(controller.getExitCode(), -1);
+}
