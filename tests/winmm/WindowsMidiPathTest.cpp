@@ -289,19 +289,20 @@ TEST_F(WindowsMidiPath, ClosingRightAfterThePedalVanishedEndsWithinTheWorkersTim
     }
 }
 
-TEST_F(WindowsMidiPath, OfTwoIdenticalPedalsOnlyTheOneWhosePortsWereKeptGetsTheFirmware)
+TEST_F(WindowsMidiPath, OfTwoIdenticalPedalsNeitherIsTakenForThePedalNorWritten)
 {
     DriverRig rig(settings(DriverRig::pedal() + ", " + DriverRig::pedal()));
     ASSERT_TRUE(rig.runToVerdict());
 
+    // Both answer the search: an update could not tell afterwards which of them it wrote,
+    // so none starts.
     const auto report = StandInDriver::report();
     ASSERT_EQ(report.pedals.size(), 2u);
-    winmmtest::expectWholeImageWrittenInOrder(report.pedals[0]);
-    EXPECT_TRUE(onlyCommands(report.pedals[1].received, {sysex::probe, sysex::readNumber}));
-    EXPECT_TRUE(report.pedals[1].flash.empty());
-    // After its restart the updated pedal is listed after the other one, still in boot mode,
-    // which answers the search first and reports its old number: the run fails rather than
-    // taking another pedal's word for success.
+    for (const auto& pedal : report.pedals)
+    {
+        EXPECT_TRUE(onlyCommands(pedal.received, {sysex::probe}));
+        EXPECT_TRUE(pedal.flash.empty());
+    }
     EXPECT_EQ(rig.exitCode(), -1);
     expectNothingButProbesElsewhere(report);
 }
@@ -800,7 +801,9 @@ TEST_F(WindowsMidiPath, AnUpdateEndedOnAPortTheDriverNeverLetsGoTellsTheUserToRe
 
     const auto report = StandInDriver::report();
     EXPECT_EQ(report.resets, 1);
-    EXPECT_EQ(report.openHandles, 1) << "the pedal's output, held by the driver";
+    // The pedal's output and the two other devices' outputs the search probed on the way: this
+    // driver lets none of them go.
+    EXPECT_EQ(report.openHandles, 3) << "the pedal's output and the others probed, held";
     EXPECT_LT(report.pedals.at(0).flash.size(), 40u);
     EXPECT_EQ(report.freedHeaderWrites, 0);
 }
