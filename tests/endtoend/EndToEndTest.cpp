@@ -265,6 +265,25 @@ TEST(EndToEnd, EveryFaultEndsWithItsTextExitCodeAndState)
 
     const auto searchesAfterRestart = [](UpdateRig& rig)
     { return rig.observedLink().searches() - 1; };
+    // The next message after the given block is lost: the update ends at once.
+    const auto vanishingAfter = [&](const char* name, int blocks)
+    {
+        return Fault{name,
+                     true,
+                     false,
+                     pedalWith([blocks](PedalSettings& p) { p.vanishAfterBlocks = blocks; }),
+                     {erasing, writing, failed},
+                     -1,
+                     [&, blocks](UpdateRig& rig)
+                     {
+                         EXPECT_EQ(rig.pedal().getFlash().size(), (size_t)blocks);
+                         EXPECT_FALSE(rig.pedal().isPresent());
+                         EXPECT_EQ(searchesAfterRestart(rig), 0)
+                             << "the lost message ended the update";
+                         EXPECT_EQ(rig.observedLink().closes(), 1)
+                             << "the dead port is let go of once, and no restart is waited for";
+                     }};
+    };
     const Fault faults[] = {
         {"never back after the restart",
          true,
@@ -352,34 +371,8 @@ TEST(EndToEnd, EveryFaultEndsWithItsTextExitCodeAndState)
          {erasing, writing, failed},
          -1,
          [](UpdateRig& rig) { EXPECT_EQ(received(rig.pedal(), sysex::readNumber), 6); }},
-        {"vanishing right after the first block",
-         true,
-         false,
-         pedalWith([](PedalSettings& p) { p.vanishAfterBlocks = 1; }),
-         {erasing, writing, failed},
-         -1,
-         [&](UpdateRig& rig)
-         {
-             EXPECT_EQ(rig.pedal().getFlash().size(), 1u);
-             EXPECT_FALSE(rig.pedal().isPresent());
-             EXPECT_EQ(searchesAfterRestart(rig), 0) << "the lost message ended the update";
-             EXPECT_EQ(rig.observedLink().closes(), 1)
-                 << "the dead port is let go of once, and no restart is waited for";
-         }},
-        {"vanishing mid-transfer",
-         true,
-         false,
-         pedalWith([](PedalSettings& p) { p.vanishAfterBlocks = 100; }),
-         {erasing, writing, failed},
-         -1,
-         [&](UpdateRig& rig)
-         {
-             EXPECT_EQ(rig.pedal().getFlash().size(), 100u);
-             EXPECT_FALSE(rig.pedal().isPresent());
-             EXPECT_EQ(searchesAfterRestart(rig), 0) << "the lost message ended the update";
-             EXPECT_EQ(rig.observedLink().closes(), 1)
-                 << "the dead port is let go of once, and no restart is waited for";
-         }},
+        vanishingAfter("vanishing right after the first block", 1),
+        vanishingAfter("vanishing mid-transfer", 100),
         {"acknowledged, every answer comes",
          false,
          true,
