@@ -480,17 +480,18 @@ TEST(EndToEnd, TheVerdictIsTheWrittenPedalsOwn)
     };
     const auto searchesAfterRestart = [](UpdateRig& rig)
     { return rig.observedLink().searches() - 1; };
+    // After the search at the start, so that the update begins with one pedal.
+    const auto plugInASecondPedalOnceTheUpdateBegan = [&](UpdateRig& rig)
+    {
+        rig.observedLink().afterSearch = [&rig, inNormalModeAtTheNewNumber](int search, bool)
+        {
+            if (search == 1)
+                rig.connectPedal(inNormalModeAtTheNewNumber);
+        };
+    };
     const Case cases[] = {
         {"a second pedal, at the new number, plugged in once the update began", losingBlocks,
-         [&](UpdateRig& rig)
-         {
-             rig.observedLink().afterSearch = [&rig, inNormalModeAtTheNewNumber](int search, bool)
-             {
-                 if (search == 1)
-                     rig.connectPedal(inNormalModeAtTheNewNumber);
-             };
-         },
-         false,
+         plugInASecondPedalOnceTheUpdateBegan, false,
          [&](UpdateRig& rig)
          {
              EXPECT_TRUE(rig.pedal(0).isBootMode());
@@ -499,15 +500,7 @@ TEST(EndToEnd, TheVerdictIsTheWrittenPedalsOwn)
          }},
         {"a second pedal, at the new number, plugged in once a good update began: two answer",
          [](const UpdateRig::Options&) { return UpdateRig::healthyPedal(); },
-         [&](UpdateRig& rig)
-         {
-             rig.observedLink().afterSearch = [&rig, inNormalModeAtTheNewNumber](int search, bool)
-             {
-                 if (search == 1)
-                     rig.connectPedal(inNormalModeAtTheNewNumber);
-             };
-         },
-         false,
+         plugInASecondPedalOnceTheUpdateBegan, false,
          [&](UpdateRig& rig)
          {
              EXPECT_EQ(rig.pedal(0).getInstalledNumber(), imageNumber);

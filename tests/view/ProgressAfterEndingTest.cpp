@@ -3,6 +3,7 @@
 // or where the run left it, with its percentage, and never drawn as moving stripes, which
 // would say the update is still at work.
 #include "ViewTestHelpers.h"
+#include "lookandfeel/PixelProbe.h"
 
 #include "message/ProgressUpdate.h"
 #include "support/UpdateRig.h"
@@ -54,17 +55,6 @@ juce::Image drawnBar(juce::ProgressBar& bar, double value, const juce::String& t
     return image;
 }
 
-bool samePixels(const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                return false;
-    return true;
-}
-
 juce::String percentageOf(double value)
 {
     return juce::String(juce::roundToInt(value * 100.0)) + "%";
@@ -106,10 +96,12 @@ TEST(ProgressAfterEnding, TheBarIsFullOrWhereTheRunLeftItWithItsPercentage)
         // The bar moves to a new value over a few of its own refreshes.
         auto& bar = viewtest::child<juce::ProgressBar>(panel, "progressBar");
         const auto shown = drawnBar(bar, expected, percentageOf(expected));
-        ASSERT_FALSE(samePixels(shown, drawnBar(bar, 1.048, {})))
+        ASSERT_FALSE(lnftest::sameImage(shown, drawnBar(bar, 1.048, {})))
             << "the drawing cannot tell a value from stripes";
         EXPECT_TRUE(testsupport::pumpUntil(
-            [&] { return samePixels(bar.createComponentSnapshot(bar.getLocalBounds()), shown); }))
+            [&] {
+                return lnftest::sameImage(bar.createComponentSnapshot(bar.getLocalBounds()), shown);
+            }))
             << "the bar is not drawn at " << expected << " with " << percentageOf(expected);
     }
 }
