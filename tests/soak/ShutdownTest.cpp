@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 #include <thread>
 
 namespace soak
@@ -34,13 +36,27 @@ constexpr int phaseTimeoutMs = 60000;
     times longer, so that a loaded machine that notices the phase late still cuts inside it. */
 constexpr int latestMomentMs = 3000;
 
-int threadCount()
+/** The ids of the process's threads. Ids, not a count: a thread that was ending when the
+    baseline was taken (the runtime helper below is joined before the kernel has reaped it)
+    leaves the count later, and a count would take it for a thread of the parts that ended or
+    hide a thread left running behind it. Linux hands out thread ids in ascending order, so
+    no new thread takes an old one's id within a test. */
+std::set<juce::String> threadIds()
 {
+    std::set<juce::String> ids;
 #if JUCE_LINUX
-    return juce::File("/proc/self/task").getNumberOfChildFiles(juce::File::findDirectories);
-#else
-    return 0;
+    for (const auto& task :
+         juce::File("/proc/self/task").findChildFiles(juce::File::findDirectories, false))
+        ids.insert(task.getFileName());
 #endif
+    return ids;
+}
+
+int threadsStartedSince(const std::set<juce::String>& before)
+{
+    const auto now = threadIds();
+    return static_cast<int>(std::count_if(now.begin(), now.end(),
+                                          [&](const auto& id) { return before.count(id) == 0; }));
 }
 
 /** ThreadSanitizer's runtime starts a thread of its own when the process starts its first
@@ -198,7 +214,7 @@ TEST_P(Shutdown, EndsInTimeWithoutThreadsOrAssertions)
         SCOPED_TRACE("PIVLEN_SHUTDOWN_SEED=" + juce::String(seed).toStdString());
         juce::Random random(Seeds::scatter(seed));
         startRuntimeHelperThreads();
-        const int threadsBefore = threadCount();
+        const auto threadsBefore = threadIds();
         {
             const auto options = optionsFor(phase);
             UpdateRig rig(options);
@@ -208,8 +224,8 @@ TEST_P(Shutdown, EndsInTimeWithoutThreadsOrAssertions)
         }
         // Whatever the parts posted before they went is dropped on delivery.
         testsupport::pumpPending();
-        EXPECT_TRUE(testsupport::pumpUntil([&] { return threadCount() == threadsBefore; }))
-            << threadCount() - threadsBefore << " threads left running";
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return threadsStartedSince(threadsBefore) == 0; }))
+            << threadsStartedSince(threadsBefore) << " threads left running";
     }
 }
 
