@@ -35,9 +35,12 @@ std::unique_ptr<model::Model> PartFactory::createModel(controller::ControllerIF*
     return std::make_unique<model::Model>(controller, firmware, wiring.useSvnNumber);
 }
 
-std::unique_ptr<midi::MidiIf> PartFactory::createLink(std::unique_ptr<midi::MidiPorts> ports) const
+std::unique_ptr<midi::MidiIf> PartFactory::createLink(std::unique_ptr<midi::MidiPorts> ports,
+                                                      controller::Controller& controller) const
 {
-    return std::make_unique<midi::Midi>(std::move(ports), wiring.linkLongForm, timing);
+    auto link = std::make_unique<midi::Midi>(std::move(ports), wiring.linkLongForm, timing);
+    controller.setHeldPortCheck(link->pedalPortHeldCheck());
+    return link;
 }
 
 void PartFactory::attach(controller::Controller& controller, model::ModelInterface* model,

@@ -3,7 +3,6 @@
 #include "controller/Controller.h"
 #include "controller/RunMode.h"
 #include "downloader/Downloader.h"
-#include "midi/JuceMidiPorts.h"
 #include "midi/MidiIf.h"
 #include "midi/MidiPorts.h"
 #include "midi/Timing.h"
@@ -63,21 +62,20 @@ public:
 
     static std::unique_ptr<FirmwareClass> createFirmware();
 
-    /** The controller, or a subclass of it built with the same arguments; it learns from the
-        computer's MIDI ports whether one of them was left held. */
+    /** The controller, or a subclass of it built with the same arguments. */
     template <typename ControllerType = controller::Controller, typename... Args>
     static std::unique_ptr<ControllerType> createController(Args&&... args)
     {
-        auto controller = std::make_unique<ControllerType>(std::forward<Args>(args)...);
-        controller->setHeldPortCheck(midi::JuceMidiPorts::wasAPortLeftHeld);
-        return controller;
+        return std::make_unique<ControllerType>(std::forward<Args>(args)...);
     }
 
     std::unique_ptr<model::Model> createModel(controller::ControllerIF* controller,
                                               const FirmwareClass* firmware) const;
 
-    /** The link to the pedal on these ports. */
-    std::unique_ptr<midi::MidiIf> createLink(std::unique_ptr<midi::MidiPorts> ports) const;
+    /** The link to the pedal on these ports; the controller learns from it whether the
+        pedal's port was left held. */
+    std::unique_ptr<midi::MidiIf> createLink(std::unique_ptr<midi::MidiPorts> ports,
+                                             controller::Controller& controller) const;
 
     /** The worker, or a subclass of it that takes the worker's own constructor arguments. */
     template <typename Worker = downloader::Downloader>

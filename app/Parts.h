@@ -38,7 +38,7 @@ struct Parts
         , firmware(PartFactory::createFirmware())
         , view(std::make_unique<ViewType>(controller.get()))
         , model(factory.createModel(controller.get(), firmware.get()))
-        , link(createLink(factory, std::move(ports)))
+        , link(createLink(factory, std::move(ports), *controller))
         , worker(factory.createWorker<WorkerType>(controller.get(), link.get()))
     {
         PartFactory::attach(*controller, model.get(), view.get(), worker.get());
@@ -57,9 +57,10 @@ struct Parts
 
 private:
     static std::unique_ptr<LinkType> createLink(const PartFactory& factory,
-                                                std::unique_ptr<midi::MidiPorts> ports)
+                                                std::unique_ptr<midi::MidiPorts> ports,
+                                                controller::Controller& controller)
     {
-        auto link = factory.createLink(std::move(ports));
+        auto link = factory.createLink(std::move(ports), controller);
         if constexpr (std::is_same_v<LinkType, midi::MidiIf>)
             return link;
         else

@@ -43,12 +43,12 @@ std::unique_ptr<MidiOutputPort> JuceMidiPorts::openOutput(const juce::String& id
 #endif
 }
 
-bool JuceMidiPorts::wasAPortLeftHeld()
+bool JuceMidiPorts::wasLeftHeld(const juce::String& outputIdentifier)
 {
 #if JUCE_WINDOWS
-    return WinMmOutputPort::wasAPortLeftHeld();
+    return WinMmOutputPort::wasLeftHeld(outputIdentifier);
 #else
-    return false;
+    return MidiPorts::wasLeftHeld(outputIdentifier);
 #endif
 }
 

@@ -19,10 +19,8 @@ public:
     std::unique_ptr<MidiInputPort> openInput(const juce::String& identifier,
                                              juce::MidiInputCallback* callback) override;
     std::unique_ptr<MidiOutputPort> openOutput(const juce::String& identifier) override;
-
-    /** Whether a port of this process could not be closed and stays held by the driver
-        until the pedal is plugged in again (only WinMM's outputs can be left so). */
-    static bool wasAPortLeftHeld();
+    /** Only WinMM's outputs can be left so. */
+    bool wasLeftHeld(const juce::String& outputIdentifier) override;
 
 private:
     [[maybe_unused]] const Timing timing;

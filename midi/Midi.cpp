@@ -219,8 +219,22 @@ void Midi::close()
     if (input != nullptr)
         input->stop();
     input.reset();
-    output.reset();
+    closeOutput();
     sendTaken = false;
+}
+
+void Midi::closeOutput()
+{
+    if (output == nullptr)
+        return;
+    output.reset();
+    if (ports->wasLeftHeld(openOutputPort.identifier))
+        *pedalPortLeftHeld = true;
+}
+
+std::function<bool()> Midi::pedalPortHeldCheck() const
+{
+    return [held = pedalPortLeftHeld] { return held->load(); };
 }
 
 void Midi::getDeviceName(juce::String& name)

@@ -8,6 +8,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -49,6 +50,12 @@ public:
     juce::uint8 getMidiIdHigh() override;
     juce::uint8 getMidiIdLow() override;
 
+    /** Whether the pedal's own output, the one the link kept open, was left held by the
+        driver when the link let go of it: then only plugging the pedal in again frees it.
+        Another device's port the search probed, or one whose device vanished, never counts.
+        The check may outlive the link. */
+    std::function<bool()> pedalPortHeldCheck() const;
+
     /** What the reply buffer may hold. The pedal's number reply is 11 data bytes (header,
         command, five packed bytes) and a request is answered by the first reply, so this is
         plenty. Without a bound, a device or program that keeps sending our header would fill
@@ -87,6 +94,7 @@ private:
     bool keepPair(const juce::MidiDeviceInfo& pedalInput, SearchedOutput pedalOutput);
     juce::Array<juce::uint8> probe();
     bool isOpen() const;
+    void closeOutput();
     void storeReply(const juce::uint8* dataBytes, int size);
     /** The first stored reply that passes wanted (all of them when wanted is empty). */
     bool takeReply(juce::Array<juce::uint8>& reply, const ReplyTest& wanted);
@@ -106,6 +114,9 @@ private:
     juce::StringArray otherDevicesPorts;
     std::unique_ptr<MidiInputPort> input;
     std::unique_ptr<MidiOutputPort> output;
+    // Shared with the checks handed out, which may be asked after the link is gone.
+    const std::shared_ptr<std::atomic<bool>> pedalPortLeftHeld =
+        std::make_shared<std::atomic<bool>>(false);
     bool sendTaken = false;
     juce::WaitableEvent eraseDoneEvent{false};
     juce::WaitableEvent blockAckEvent{false};

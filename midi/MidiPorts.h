@@ -26,6 +26,14 @@ public:
     virtual std::unique_ptr<MidiInputPort> openInput(const juce::String& identifier,
                                                      juce::MidiInputCallback* callback) = 0;
     virtual std::unique_ptr<MidiOutputPort> openOutput(const juce::String& identifier) = 0;
+
+    /** Whether the output with this identifier, opened and let go of by this process, could
+        not be closed: the driver keeps it until its device is plugged in again. */
+    virtual bool wasLeftHeld(const juce::String& outputIdentifier)
+    {
+        juce::ignoreUnused(outputIdentifier);
+        return false;
+    }
 };
 
 } // namespace midi

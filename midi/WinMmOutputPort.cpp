@@ -9,7 +9,6 @@
 #include <mmsystem.h>
 
 #include <algorithm>
-#include <atomic>
 
 namespace midi
 {
@@ -27,7 +26,9 @@ constexpr int unprepareAttempts = 50;
 constexpr int shortMessageAttempts = 50;
 constexpr juce::uint8 endOfExclusive = 0xF7;
 
-std::atomic<bool> portLeftHeld{false};
+// The identifiers of the ports this process could not close, for the rest of the run.
+juce::CriticalSection heldLock;
+juce::StringArray heldIdentifiers;
 
 HMIDIOUT asHandle(void* handle)
 {
@@ -40,6 +41,14 @@ int indexOf(const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String
         if (devices.getReference(i).identifier == identifier)
             return i;
     return -1;
+}
+
+/** The worker is being stopped: the port's retries and grace waits end at once, so that they
+    never hold the thread past the stop wait. A port that then stays busy is left to the
+    driver, as one that never lets go is. */
+bool stopRequested()
+{
+    return juce::Thread::currentThreadShouldExit();
 }
 
 MMRESULT openByIndex(int index, HMIDIOUT& handle)
@@ -109,11 +118,13 @@ std::unique_ptr<WinMmOutputPort> WinMmOutputPort::open(const juce::String& ident
         midiOutClose(handle);
         return nullptr;
     }
-    return std::unique_ptr<WinMmOutputPort>(new WinMmOutputPort(handle, timing));
+    return std::unique_ptr<WinMmOutputPort>(new WinMmOutputPort(handle, identifier, timing));
 }
 
-WinMmOutputPort::WinMmOutputPort(void* handleToUse, const Timing& timing)
+WinMmOutputPort::WinMmOutputPort(void* handleToUse, const juce::String& identifierToUse,
+                                 const Timing& timing)
     : handle(handleToUse)
+    , identifier(identifierToUse)
     , doneTimeoutMs(timing.sendDoneTimeoutMs)
     , closeAttempts(std::max(1, timing.closeAttempts))
     , closeRetryPauseMs(timing.closeRetryPauseMs)
@@ -127,11 +138,13 @@ WinMmOutputPort::~WinMmOutputPort()
     if (hasOutstanding())
         midiOutReset(asHandle(handle));
 
-    if (!closeHandle())
+    const auto closed = closeHandle();
+    if (closed == Close::busy && isStillListed())
     {
-        portLeftHeld = true;
-        juce::Logger::writeToLog("The MIDI driver keeps the pedal's output port open until "
-                                 "the pedal is plugged in again.");
+        const juce::ScopedLock guard(heldLock);
+        heldIdentifiers.addIfNotAlreadyThere(identifier);
+        juce::Logger::writeToLog("The MIDI driver keeps the output port " + identifier +
+                                 " open until its device is plugged in again.");
     }
     // Whatever the close answered, a header the driver never let go of may still be written
     // to by a driver that does not keep to its contract; after a failed close the handle, and
@@ -140,20 +153,34 @@ WinMmOutputPort::~WinMmOutputPort()
         static_cast<void>(pending.release());
 }
 
-bool WinMmOutputPort::wasAPortLeftHeld()
+bool WinMmOutputPort::wasLeftHeld(const juce::String& identifier)
 {
-    return portLeftHeld;
+    const juce::ScopedLock guard(heldLock);
+    return heldIdentifiers.contains(identifier);
 }
 
-bool WinMmOutputPort::closeHandle()
+WinMmOutputPort::Close WinMmOutputPort::closeHandle()
 {
     for (int attempt = 0;; ++attempt)
     {
         const auto result = midiOutClose(asHandle(handle));
-        if (result != MIDIERR_STILLPLAYING || attempt + 1 >= closeAttempts)
-            return result == MMSYSERR_NOERROR;
+        if (result == MMSYSERR_NOERROR)
+            return Close::closed;
+        if (result != MIDIERR_STILLPLAYING)
+            return Close::failed;
+        if (attempt + 1 >= closeAttempts)
+            return Close::busy;
+        if (stopRequested())
+            return Close::cutShort;
         Sleep((DWORD)closeRetryPauseMs);
     }
+}
+
+// A device that vanished takes its port off the list: whatever its close answered, a
+// replug is not what would free it.
+bool WinMmOutputPort::isStillListed() const
+{
+    return indexOf(juce::MidiOutput::getAvailableDevices(), identifier) >= 0;
 }
 
 bool WinMmOutputPort::hasOutstanding() const
@@ -264,7 +291,7 @@ bool WinMmOutputPort::waitUntilDone(const Pending& pending, int timeoutMs) const
     const volatile DWORD& flags = pending.header.dwFlags;
     while ((flags & MHDR_DONE) == 0)
     {
-        if (juce::Time::getMillisecondCounterHiRes() >= deadline)
+        if (juce::Time::getMillisecondCounterHiRes() >= deadline || stopRequested())
             return false;
         Sleep(1);
     }
@@ -279,6 +306,8 @@ bool WinMmOutputPort::unprepare(Pending& pending)
             midiOutUnprepareHeader(asHandle(handle), &pending.header, sizeof(MIDIHDR));
         if (result != MIDIERR_STILLPLAYING)
             return result == MMSYSERR_NOERROR;
+        if (stopRequested())
+            return false;
         Sleep(2);
     }
     return false;

@@ -30,8 +30,10 @@ namespace midi
     outstanding (a reset makes many drivers send note-offs on every channel, to the pedal and
     to every device probed); a close answered MIDIERR_STILLPLAYING is tried again
     (Timing::closeAttempts, closeRetryPauseMs), and when it never succeeds the handle stays
-    open, the port stays held by this process until the pedal is unplugged, and
-    wasAPortLeftHeld() says so. Used from one thread at a time. */
+    open and the port stays held by this process until its device is unplugged:
+    wasLeftHeld() says so, unless the port is no longer listed (its device vanished, and a
+    replug would not be what frees it). Once the calling thread is asked to stop, the retries
+    and grace waits end at once. Used from one thread at a time. */
 class WinMmOutputPort final : public MidiOutputPort
 {
 public:
@@ -41,9 +43,10 @@ public:
                                                  const Timing& timing);
     ~WinMmOutputPort() override;
 
-    /** Whether a port of this process could not be closed: the driver still holds it, and
-        every later open of it fails until the pedal is plugged in again. Also logged. */
-    static bool wasAPortLeftHeld();
+    /** Whether this process could not close the port with this identifier: the driver
+        answered every close "still playing" while the port stayed listed, and every later
+        open of it fails until its device is plugged in again. Also logged. */
+    static bool wasLeftHeld(const juce::String& identifier);
 
     /** False when the driver did not take this message, or an earlier one already failed.
         A message the driver finished counts as taken even when its header cannot be released
@@ -56,8 +59,17 @@ public:
 
 private:
     struct Pending;
+    enum class Close
+    {
+        closed,
+        /** Answered "still playing" on every try. */
+        busy,
+        /** Tried fewer times: the thread was asked to stop. */
+        cutShort,
+        failed
+    };
 
-    WinMmOutputPort(void* handle, const Timing& timing);
+    WinMmOutputPort(void* handle, const juce::String& identifier, const Timing& timing);
     bool sendLong(const juce::MidiMessage& message);
     bool sendShort(const juce::MidiMessage& message);
     void endCutSysEx();
@@ -69,9 +81,11 @@ private:
     bool unprepare(Pending& pending);
     /** A header handed to the driver and not yet given back. */
     bool hasOutstanding() const;
-    bool closeHandle();
+    Close closeHandle();
+    bool isStillListed() const;
 
     void* const handle;
+    const juce::String identifier;
     const int doneTimeoutMs;
     const int closeAttempts;
     const int closeRetryPauseMs;

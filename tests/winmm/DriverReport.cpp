@@ -81,6 +81,7 @@ DriverReport DriverReport::fromJson(const juce::String& json)
     report.notReadyAnswers = root["notReadyAnswers"];
     report.refusedOpens = root["refusedOpens"];
     report.resets = root["resets"];
+    report.busyCloses = root["busyCloses"];
     report.freedHeaderWrites = root["freedHeaderWrites"];
     report.sendsToGoneDevice = root["sendsToGoneDevice"];
     return report;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 namespace
@@ -76,12 +77,17 @@ std::string describe(const DriverRig& rig)
     return text.toStdString();
 }
 
-std::unique_ptr<midi::MidiOutputPort> openPedalOutput(midi::JuceMidiPorts& ports)
+juce::String pedalOutputIdentifier(midi::JuceMidiPorts& ports)
 {
     for (const auto& output : ports.getOutputs())
         if (output.name == "Pivlen boot")
-            return ports.openOutput(output.identifier);
-    return nullptr;
+            return output.identifier;
+    return {};
+}
+
+std::unique_ptr<midi::MidiOutputPort> openPedalOutput(midi::JuceMidiPorts& ports)
+{
+    return ports.openOutput(pedalOutputIdentifier(ports));
 }
 
 juce::MidiMessage readNumberRequest()
@@ -763,7 +769,7 @@ TEST_F(WindowsMidiPath, ABusyCloseIsTriedAgainAndAPortNeverLetGoOfIsReported)
         int closeBusyTries;
         bool closed;
     };
-    // In this order: the port left held is reported for the rest of the process.
+    // In this order: a port left held stays reported for the rest of the process.
     for (const auto& row :
          {Row{"the driver lets go on the last try", timing.closeAttempts - 1, true},
           Row{"the driver never lets go", -1, false}})
@@ -771,41 +777,110 @@ TEST_F(WindowsMidiPath, ABusyCloseIsTriedAgainAndAPortNeverLetGoOfIsReported)
         SCOPED_TRACE(row.name);
         StandInDriver::configure(settings(
             DriverRig::pedal(), "\"closeBusyTries\": " + juce::String(row.closeBusyTries)));
+        juce::String identifier;
         {
             midi::JuceMidiPorts ports(timing);
-            auto output = openPedalOutput(ports);
+            identifier = pedalOutputIdentifier(ports);
+            auto output = ports.openOutput(identifier);
             ASSERT_NE(output, nullptr);
             EXPECT_TRUE(output->sendMessageNow(readNumberRequest()));
         }
         const auto report = StandInDriver::report();
+        EXPECT_EQ(report.busyCloses, row.closed ? row.closeBusyTries : timing.closeAttempts);
         EXPECT_EQ(report.openHandles, row.closed ? 0 : 1);
         EXPECT_EQ(report.resets, 0);
-        EXPECT_EQ(midi::WinMmOutputPort::wasAPortLeftHeld(), !row.closed);
+        EXPECT_EQ(midi::WinMmOutputPort::wasLeftHeld(identifier), !row.closed);
         midi::JuceMidiPorts ports(timing);
-        EXPECT_EQ(openPedalOutput(ports) != nullptr, row.closed);
+        EXPECT_EQ(ports.openOutput(identifier) != nullptr, row.closed);
         StandInDriver::configure("{}");
     }
 }
 
-TEST_F(WindowsMidiPath, AnUpdateEndedOnAPortTheDriverNeverLetsGoTellsTheUserToReplugThePedal)
+TEST_F(WindowsMidiPath, AStopRequestEndsTheRetriesOfABusyClose)
 {
-    // The driver stops finishing messages part-way through the image, and never lets the
-    // port go again.
-    DriverRig rig(
-        settings(DriverRig::pedal(), "\"stallAtLongMessage\": 40, \"closeBusyTries\": -1"));
-    ASSERT_TRUE(rig.runToVerdict());
-    EXPECT_EQ(rig.exitCode(), -1);
-    EXPECT_TRUE(rig.texts().contains(controller::statusText::failedWithReplugAdvice()))
-        << rig.texts().joinIntoString(" | ");
-    EXPECT_TRUE(midi::WinMmOutputPort::wasAPortLeftHeld());
+    const auto timing = DriverRig::timing();
+    ASSERT_GT(timing.closeAttempts, 1);
+    StandInDriver::configure(settings(DriverRig::pedal(), "\"closeBusyTries\": -1"));
 
+    // The worker's thread, asked to stop while it holds the pedal's output.
+    class StoppedWorker : public juce::Thread
+    {
+    public:
+        explicit StoppedWorker(const midi::Timing& timingToUse)
+            : juce::Thread("Downloader")
+            , timing(timingToUse)
+        {
+        }
+        ~StoppedWorker() override { stopThread(10000); }
+
+        void run() override
+        {
+            midi::JuceMidiPorts ports(timing);
+            identifier = pedalOutputIdentifier(ports);
+            auto output = ports.openOutput(identifier);
+            sent = output != nullptr && output->sendMessageNow(readNumberRequest());
+            signalThreadShouldExit();
+        }
+
+        const midi::Timing timing;
+        juce::String identifier;
+        std::atomic<bool> sent{false};
+    } worker(timing);
+
+    worker.startThread();
+    ASSERT_TRUE(worker.waitForThreadToExit(10000));
+    EXPECT_TRUE(worker.sent);
     const auto report = StandInDriver::report();
-    EXPECT_EQ(report.resets, 1);
-    // The pedal's output and the two other devices' outputs the search probed on the way: this
-    // driver lets none of them go.
-    EXPECT_EQ(report.openHandles, 3) << "the pedal's output and the others probed, held";
-    EXPECT_LT(report.pedals.at(0).flash.size(), 40u);
-    EXPECT_EQ(report.freedHeaderWrites, 0);
+    EXPECT_EQ(report.busyCloses, 1) << "closes tried after the stop request";
+    EXPECT_EQ(report.openHandles, 1);
+    EXPECT_FALSE(midi::WinMmOutputPort::wasLeftHeld(worker.identifier))
+        << "a close cut short is no proof that the driver keeps the port";
+}
+
+TEST_F(WindowsMidiPath, TheReplugAdviceIsGivenOnlyForThePedalsOwnPortLeftBusy)
+{
+    struct Row
+    {
+        const char* name;
+        juce::String pedalKeys;
+        juce::String driverKeys;
+        bool advised;
+    };
+    const juce::String neverLetGo = "\"closeBusyTries\": -1, \"closeBusyPorts\": ";
+    // The driver stops finishing messages part-way through the image, so the update ends on
+    // a port that no longer takes them; or the pedal vanishes with its port.
+    const juce::String stall = "\"stallAtLongMessage\": 40, ";
+    for (const auto& row : {
+             Row{"the pedal's own port", {}, stall + neverLetGo + "[\"Pivlen boot\"]", true},
+             Row{"another device's port, probed by the search",
+                 {},
+                 stall + neverLetGo + "[\"" + otherDeviceName + "\"]",
+                 false},
+             Row{"the pedal's port, its device vanished", "\"vanishAfterBlocks\": 100",
+                 "\"doneDelayMs\": 20, " + neverLetGo + "[\"Pivlen boot\"]", false},
+         })
+    {
+        SCOPED_TRACE(row.name);
+        DriverRig rig(settings(DriverRig::pedal(row.pedalKeys), row.driverKeys));
+        ASSERT_TRUE(rig.runToVerdict());
+        EXPECT_EQ(rig.exitCode(), -1);
+        const auto texts = rig.texts();
+        EXPECT_TRUE(texts.contains(row.advised ? controller::statusText::failedWithReplugAdvice()
+                                               : juce::String(controller::statusText::failed)))
+            << describe(rig);
+        const bool advised =
+            std::any_of(texts.begin(), texts.end(),
+                        [](const juce::String& text)
+                        { return text.contains(controller::statusText::replugAdvice); });
+        EXPECT_EQ(advised, row.advised) << describe(rig);
+
+        const auto report = StandInDriver::report();
+        // Handles left held by earlier rows stay open in the driver: only this row's closes
+        // are counted.
+        EXPECT_GT(report.busyCloses, 0) << "the port never let go was not closed";
+        EXPECT_LE(report.pedals.at(0).flash.size(), 100u);
+        EXPECT_EQ(report.freedHeaderWrites, 0);
+    }
 }
 
 TEST_F(WindowsMidiPath, AnUpdateOverADriverThatFinishesHeadersWhenBufferedArrivesWholeAndInOrder)

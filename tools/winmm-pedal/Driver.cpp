@@ -319,8 +319,12 @@ MMRESULT Driver::openOutput(HMIDIOUT* handle, UINT id, DWORD_PTR callback, DWORD
     if (output == nullptr)
         return MMSYSERR_NODRIVER;
 
+    const bool closesBusy = settings.closeBusyPorts.isEmpty() ||
+                            settings.closeBusyPorts.contains(port.name) ||
+                            settings.closeBusyPorts.contains(listed[id].shownName);
     auto opened = std::make_shared<OutputHandle>(
         port, std::move(output), ClientCallback(flags, callback, instance), settings,
+        closesBusy ? settings.closeBusyTries : 0,
         [this, identifier = port.identifier] { return isListed(false, identifier); });
     outputs[opened.get()] = opened;
     *handle = (HMIDIOUT)opened.get();
@@ -528,6 +532,7 @@ juce::String Driver::report()
     root->setProperty("notReadyAnswers", notReadyAnswers.load());
     root->setProperty("refusedOpens", refusedOpens.load());
     root->setProperty("resets", OutputHandle::getResetCount());
+    root->setProperty("busyCloses", OutputHandle::getBusyCloses());
     root->setProperty("freedHeaderWrites", OutputHandle::getFreedHeaderWrites());
     root->setProperty("sendsToGoneDevice", OutputHandle::getSendsToGoneDevice());
     return juce::JSON::toString(juce::var(root));

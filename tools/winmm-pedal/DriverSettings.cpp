@@ -40,6 +40,13 @@ void readInto(const juce::var& object, const char* key, juce::String& field)
     field = stringOr(object, key, field);
 }
 
+void readInto(const juce::var& object, const char* key, juce::StringArray& field)
+{
+    if (auto* names = object[key].getArray())
+        for (const auto& name : *names)
+            field.add(name.toString());
+}
+
 std::vector<OtherDevice> readDevices(const juce::var& list)
 {
     std::vector<OtherDevice> devices;
@@ -97,9 +104,7 @@ DriverSettings DriverSettings::fromJson(const juce::String& json)
     readInto(root, "bufferFillBytes", settings.bufferFillBytes);
     if (stringOr(root, "vanishedSend", {}) == "doneWithError")
         settings.vanishedSend = VanishedSend::doneWithError;
-    if (auto* held = root["heldPorts"].getArray())
-        for (const auto& name : *held)
-            settings.heldPorts.add(name.toString());
+    readInto(root, "heldPorts", settings.heldPorts);
     readInto(root, "heldForMs", settings.heldForMs);
     settings.inputSuffix = stringOr(root, "inputSuffix", {});
     settings.outputSuffix = stringOr(root, "outputSuffix", {});
@@ -118,6 +123,7 @@ DriverSettings DriverSettings::fromJson(const juce::String& json)
     readInto(root, "deliveryJitterMs", settings.deliveryJitterMs);
     readInto(root, "stallAtLongMessage", settings.stallAtLongMessage);
     readInto(root, "closeBusyTries", settings.closeBusyTries);
+    readInto(root, "closeBusyPorts", settings.closeBusyPorts);
     readInto(root, "unprepareFails", settings.unprepareFails);
     return settings;
 }

@@ -95,6 +95,9 @@ struct DriverSettings
     /** The first closeBusyTries calls of midiOutClose on a handle answer
         MIDIERR_STILLPLAYING whatever it holds; negative: every one. */
     int closeBusyTries = 0;
+    /** The outputs (by the pedal's or device's own name, or a name shown) whose closes
+        closeBusyTries applies to; empty: every output. */
+    juce::StringArray closeBusyPorts;
     /** midiOutUnprepareHeader fails (MMSYSERR_ERROR): the header stays prepared, and the
         driver clears its prepared flag only when the handle is closed. */
     bool unprepareFails = false;

@@ -20,6 +20,7 @@ constexpr juce::uint8 allNotesOff = 123;
 std::atomic<int> resetCount{0};
 std::atomic<int> freedHeaderWrites{0};
 std::atomic<int> sendsToGoneDevice{0};
+std::atomic<int> busyCloses{0};
 
 void pause(int milliseconds)
 {
@@ -30,7 +31,7 @@ void pause(int milliseconds)
 
 OutputHandle::OutputHandle(juce::MidiDeviceInfo port, std::unique_ptr<midi::MidiOutputPort> out,
                            ClientCallback callbackToUse, const DriverSettings& settings,
-                           std::function<bool()> isPresent)
+                           int busyCloseTries, std::function<bool()> isPresent)
     : busPort(std::move(port))
     , output(std::move(out))
     , callback(callbackToUse)
@@ -39,7 +40,7 @@ OutputHandle::OutputHandle(juce::MidiDeviceInfo port, std::unique_ptr<midi::Midi
     , doneWhenBuffered(settings.doneWhenBuffered)
     , deliveryJitterMs(settings.deliveryJitterMs)
     , stallAtLongMessage(settings.stallAtLongMessage)
-    , closeBusyTries(settings.closeBusyTries)
+    , closeBusyTries(busyCloseTries)
     , unprepareFails(settings.unprepareFails)
     , presence(std::move(isPresent))
     , sender([this] { runSender(); })
@@ -62,6 +63,11 @@ OutputHandle::~OutputHandle()
 int OutputHandle::getResetCount()
 {
     return resetCount;
+}
+
+int OutputHandle::getBusyCloses()
+{
+    return busyCloses;
 }
 
 int OutputHandle::getFreedHeaderWrites()
@@ -87,6 +93,7 @@ void OutputHandle::clearCounts()
     resetCount = 0;
     freedHeaderWrites = 0;
     sendsToGoneDevice = 0;
+    busyCloses = 0;
 }
 
 MMRESULT OutputHandle::prepare(MIDIHDR* header, UINT size)
@@ -190,7 +197,10 @@ MMRESULT OutputHandle::close()
     {
         const std::lock_guard<std::mutex> guard(lock);
         if (closeBusyTries < 0 || closeTries++ < closeBusyTries)
+        {
+            ++busyCloses;
             return MIDIERR_STILLPLAYING;
+        }
         if (present && (!queue.empty() || inFlight != nullptr))
             return MIDIERR_STILLPLAYING;
         // A vanished device lets go of headers it will never finish.

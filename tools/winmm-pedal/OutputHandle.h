@@ -36,8 +36,10 @@ namespace winmmpedal
 class OutputHandle
 {
 public:
+    /** closeBusyTries: how many closes answer "still playing" whatever the handle holds
+        (negative: every one), DriverSettings::closeBusyTries where it applies to this port. */
     OutputHandle(juce::MidiDeviceInfo busPort, std::unique_ptr<midi::MidiOutputPort> output,
-                 ClientCallback callback, const DriverSettings& settings,
+                 ClientCallback callback, const DriverSettings& settings, int closeBusyTries,
                  std::function<bool()> isPresent);
     ~OutputHandle();
 
@@ -52,10 +54,11 @@ public:
     /** MIDIERR_STILLPLAYING while headers are queued on a present device. */
     MMRESULT close();
 
-    /** Resets, writes to headers the program had freed, and messages (a header's prepare,
-        a long or a short message) offered for a device that was gone, on every handle since
-        the last clearCounts(). */
+    /** Resets, writes to headers the program had freed, messages (a header's prepare, a long
+        or a short message) offered for a device that was gone, and closes answered "still
+        playing" by closeBusyTries, on every handle since the last clearCounts(). */
     static int getResetCount();
+    static int getBusyCloses();
     static int getFreedHeaderWrites();
     static int getSendsToGoneDevice();
     static void clearCounts();
