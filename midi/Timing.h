@@ -4,9 +4,9 @@ namespace midi
 {
 
 /** Every pause, time-out and budget of the link, the worker and the application's shut-down.
-    The defaults are the documented timing, except sendDoneTimeoutMs and the close retries,
-    figures of ours; the Windows output port's other retries and grace times for the driver
-    are its own. Tests shrink the times with scaled(). */
+    The defaults are the documented timing, except sendDoneTimeoutMs, driverCallTimeoutMs and
+    the close retries, figures of ours; the Windows output port's other retries and grace times for
+   the driver are its own. Tests shrink the times with scaled(). */
 struct Timing
 {
     // MIDI link
@@ -16,6 +16,11 @@ struct Timing
     /** How long the platform may take to finish sending one message before the port is
         taken as gone (a USB device finishes in a few milliseconds). */
     int sendDoneTimeoutMs = 1000;
+    /** How long one call into the MIDI driver may take once it has begun (an open, a send,
+        a reset, a close: each returns in well under a millisecond from a driver that works)
+        before its port is taken as stuck and left alone for the rest of the run. A figure of
+        ours; not scaled, since it waits on the driver, not on the pedal. */
+    int driverCallTimeoutMs = 400;
     /** A driver still busy with a port when it is closed (MIDIERR_STILLPLAYING) is asked
         this many times in all, this long apart (about a second in all); then the port is left
         held and the user asked to replug the pedal. Figures of ours, not the pedal's. */

@@ -26,9 +26,14 @@ constexpr int unprepareAttempts = 50;
 constexpr int shortMessageAttempts = 50;
 constexpr juce::uint8 endOfExclusive = 0xF7;
 
-// The identifiers of the ports this process could not close, for the rest of the run.
-juce::CriticalSection heldLock;
+// The identifiers of the ports this process could not close, and of those whose driver did
+// not return from a call, for the rest of the run.
+juce::CriticalSection portsLock;
 juce::StringArray heldIdentifiers;
+juce::StringArray stuckIdentifiers;
+
+// What a call that did not return in time, or was not made on a stuck port, counts as.
+constexpr MMRESULT notReturned = MMSYSERR_ERROR;
 
 HMIDIOUT asHandle(void* handle)
 {
@@ -51,12 +56,35 @@ bool stopRequested()
     return juce::Thread::currentThreadShouldExit();
 }
 
-MMRESULT openByIndex(int index, HMIDIOUT& handle)
+bool isListedIn(const juce::StringArray& identifiers, const juce::String& identifier)
+{
+    const juce::ScopedLock guard(portsLock);
+    return identifiers.contains(identifier);
+}
+
+void note(juce::StringArray& identifiers, const juce::String& identifier)
+{
+    const juce::ScopedLock guard(portsLock);
+    identifiers.addIfNotAlreadyThere(identifier);
+}
+
+MMRESULT resultOf(std::optional<unsigned int> result)
+{
+    return result.has_value() ? (MMRESULT)*result : notReturned;
+}
+
+/** A handle written by the port's thread; shared with the call, which may return after the
+    opening gave up on it. */
+using HandleSlot = std::shared_ptr<HMIDIOUT>;
+
+MMRESULT openByIndex(DriverCallThread& calls, int index, const HandleSlot& handle)
 {
     MMRESULT result = MMSYSERR_ERROR;
     for (int attempt = 0; attempt < openAttempts; ++attempt)
     {
-        result = midiOutOpen(&handle, (UINT)index, 0, 0, CALLBACK_NULL);
+        result = resultOf(
+            calls.run([index, handle]
+                      { return midiOutOpen(handle.get(), (UINT)index, 0, 0, CALLBACK_NULL); }));
         if (result != MMSYSERR_ALLOCATED)
             break;
         Sleep(allocatedRetryMs);
@@ -66,26 +94,14 @@ MMRESULT openByIndex(int index, HMIDIOUT& handle)
 
 // The framework lists a port by its position; the port opened must still be the one listed
 // under this identifier, or the list changed between listing and opening.
-bool isStillListedAs(HMIDIOUT handle, const juce::String& identifier)
+bool isStillListedAs(DriverCallThread& calls, HMIDIOUT handle, const juce::String& identifier)
 {
-    UINT position = 0;
-    if (midiOutGetID(handle, &position) != MMSYSERR_NOERROR)
+    auto position = std::make_shared<UINT>(0);
+    if (resultOf(calls.run([handle, position] { return midiOutGetID(handle, position.get()); })) !=
+        MMSYSERR_NOERROR)
         return false;
     const auto devices = juce::MidiOutput::getAvailableDevices();
-    return indexOf(devices, identifier) == (int)position;
-}
-
-// A driver still busy with an earlier message answers "not ready" for a moment.
-MMRESULT longMessageResult(HMIDIOUT handle, MIDIHDR& header)
-{
-    auto result = MIDIERR_NOTREADY;
-    for (int attempt = 0; attempt < shortMessageAttempts && result == MIDIERR_NOTREADY; ++attempt)
-    {
-        if (attempt > 0)
-            Sleep(1);
-        result = midiOutLongMsg(handle, &header, sizeof(MIDIHDR));
-    }
-    return result;
+    return indexOf(devices, identifier) == (int)*position;
 }
 
 } // namespace
@@ -106,25 +122,33 @@ struct WinMmOutputPort::Pending
 std::unique_ptr<WinMmOutputPort> WinMmOutputPort::open(const juce::String& identifier,
                                                        const Timing& timing)
 {
+    // A port whose driver did not return from a call is never called again in this run.
+    if (identifier.isEmpty() || isListedIn(stuckIdentifiers, identifier))
+        return nullptr;
     const int index = indexOf(juce::MidiOutput::getAvailableDevices(), identifier);
-    if (identifier.isEmpty() || index < 0)
+    if (index < 0)
         return nullptr;
 
-    HMIDIOUT handle = nullptr;
-    if (openByIndex(index, handle) != MMSYSERR_NOERROR)
+    auto calls = std::make_unique<DriverCallThread>(timing.driverCallTimeoutMs);
+    const auto handle = std::make_shared<HMIDIOUT>(nullptr);
+    const auto opened = openByIndex(*calls, index, handle);
+    if (calls->isStuck())
+        note(stuckIdentifiers, identifier);
+    if (opened != MMSYSERR_NOERROR)
         return nullptr;
-    if (!isStillListedAs(handle, identifier))
-    {
-        midiOutClose(handle);
+    std::unique_ptr<WinMmOutputPort> port(
+        new WinMmOutputPort(*handle, identifier, std::move(calls), timing));
+    // Closed again by the port, unless the driver stopped returning.
+    if (!isStillListedAs(*port->calls, *handle, identifier))
         return nullptr;
-    }
-    return std::unique_ptr<WinMmOutputPort>(new WinMmOutputPort(handle, identifier, timing));
+    return port;
 }
 
 WinMmOutputPort::WinMmOutputPort(void* handleToUse, const juce::String& identifierToUse,
-                                 const Timing& timing)
+                                 std::unique_ptr<DriverCallThread> callsToUse, const Timing& timing)
     : handle(handleToUse)
     , identifier(identifierToUse)
+    , calls(std::move(callsToUse))
     , doneTimeoutMs(timing.sendDoneTimeoutMs)
     , closeAttempts(std::max(1, timing.closeAttempts))
     , closeRetryPauseMs(timing.closeRetryPauseMs)
@@ -136,15 +160,20 @@ WinMmOutputPort::~WinMmOutputPort()
     // A reset makes many drivers send note-offs on every channel: only a message the driver
     // still holds is worth that.
     if (hasOutstanding())
-        midiOutReset(asHandle(handle));
+        callDriver([handle = asHandle(handle)] { return midiOutReset(handle); });
 
     const auto closed = closeHandle();
     if (closed == Close::busy && isStillListed())
     {
-        const juce::ScopedLock guard(heldLock);
-        heldIdentifiers.addIfNotAlreadyThere(identifier);
+        note(heldIdentifiers, identifier);
         juce::Logger::writeToLog("The MIDI driver keeps the output port " + identifier +
                                  " open until its device is plugged in again.");
+    }
+    if (calls->isStuck())
+    {
+        note(stuckIdentifiers, identifier);
+        juce::Logger::writeToLog("The MIDI driver did not return from a call on the output port " +
+                                 identifier + "; it is left alone for the rest of the run.");
     }
     // Whatever the close answered, a header the driver never let go of may still be written
     // to by a driver that does not keep to its contract; after a failed close the handle, and
@@ -155,15 +184,27 @@ WinMmOutputPort::~WinMmOutputPort()
 
 bool WinMmOutputPort::wasLeftHeld(const juce::String& identifier)
 {
-    const juce::ScopedLock guard(heldLock);
-    return heldIdentifiers.contains(identifier);
+    return isListedIn(heldIdentifiers, identifier);
+}
+
+bool WinMmOutputPort::isStuck(const juce::String& identifier)
+{
+    return isListedIn(stuckIdentifiers, identifier);
+}
+
+MMRESULT WinMmOutputPort::callDriver(DriverCallThread::Call call)
+{
+    return resultOf(calls->run(std::move(call)));
 }
 
 WinMmOutputPort::Close WinMmOutputPort::closeHandle()
 {
     for (int attempt = 0;; ++attempt)
     {
-        const auto result = midiOutClose(asHandle(handle));
+        if (calls->isStuck())
+            return Close::failed;
+        const auto result =
+            callDriver([handle = asHandle(handle)] { return midiOutClose(handle); });
         if (result == MMSYSERR_NOERROR)
             return Close::closed;
         if (result != MIDIERR_STILLPLAYING)
@@ -219,7 +260,8 @@ bool WinMmOutputPort::sendLong(const juce::MidiMessage& message)
 
     // Not finished in time: the device no longer takes messages. A reset asks the driver to
     // give the header back, and may cut the SysEx short on the wire.
-    const bool reset = midiOutReset(asHandle(handle)) == MMSYSERR_NOERROR;
+    const bool reset = callDriver([handle = asHandle(handle)] { return midiOutReset(handle); }) ==
+                       MMSYSERR_NOERROR;
     const bool cutSysEx = message.isSysEx();
     if (waitUntilDone(*pending, resetGraceMs))
         giveBack(std::move(pending));
@@ -247,15 +289,36 @@ void WinMmOutputPort::endCutSysEx()
 
 bool WinMmOutputPort::handOver(std::unique_ptr<Pending>& pending)
 {
-    auto& header = pending->header;
-    if (midiOutPrepareHeader(asHandle(handle), &header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR)
+    auto* header = &pending->header;
+    if (callDriver([handle = asHandle(handle), header]
+                   { return midiOutPrepareHeader(handle, header, sizeof(MIDIHDR)); }) !=
+        MMSYSERR_NOERROR)
+    {
+        // A driver that did not return may still take the header.
+        if (calls->isStuck())
+            abandoned.push_back(std::move(pending));
         return false;
-    if (longMessageResult(asHandle(handle), header) != MMSYSERR_NOERROR)
+    }
+    if (longMessageResult(*pending) != MMSYSERR_NOERROR)
     {
         giveBack(std::move(pending));
         return false;
     }
     return true;
+}
+
+// A driver still busy with an earlier message answers "not ready" for a moment.
+MMRESULT WinMmOutputPort::longMessageResult(Pending& pending)
+{
+    auto result = MIDIERR_NOTREADY;
+    for (int attempt = 0; attempt < shortMessageAttempts && result == MIDIERR_NOTREADY; ++attempt)
+    {
+        if (attempt > 0)
+            Sleep(1);
+        result = callDriver([handle = asHandle(handle), header = &pending.header]
+                            { return midiOutLongMsg(handle, header, sizeof(MIDIHDR)); });
+    }
+    return result;
 }
 
 bool WinMmOutputPort::giveBack(std::unique_ptr<Pending> pending)
@@ -276,7 +339,8 @@ bool WinMmOutputPort::sendShort(const juce::MidiMessage& message)
 
     for (int attempt = 0; attempt < shortMessageAttempts; ++attempt)
     {
-        const auto result = midiOutShortMsg(asHandle(handle), packed);
+        const auto result = callDriver([handle = asHandle(handle), packed]
+                                       { return midiOutShortMsg(handle, packed); });
         if (result != MIDIERR_NOTREADY)
             return result == MMSYSERR_NOERROR;
         Sleep(1);
@@ -303,7 +367,8 @@ bool WinMmOutputPort::unprepare(Pending& pending)
     for (int attempt = 0; attempt < unprepareAttempts; ++attempt)
     {
         const auto result =
-            midiOutUnprepareHeader(asHandle(handle), &pending.header, sizeof(MIDIHDR));
+            callDriver([handle = asHandle(handle), header = &pending.header]
+                       { return midiOutUnprepareHeader(handle, header, sizeof(MIDIHDR)); });
         if (result != MIDIERR_STILLPLAYING)
             return result == MMSYSERR_NOERROR;
         if (stopRequested())

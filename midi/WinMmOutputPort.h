@@ -4,6 +4,7 @@
 
 #if JUCE_WINDOWS
 
+#include "midi/DriverCallThread.h"
 #include "midi/MidiOutputPort.h"
 #include "midi/Timing.h"
 
@@ -48,6 +49,10 @@ public:
         open of it fails until its device is plugged in again. Also logged. */
     static bool wasLeftHeld(const juce::String& identifier);
 
+    /** Whether the driver did not return from a call on the port with this identifier within
+        Timing::driverCallTimeoutMs: the port is never opened or called again in this run. */
+    static bool isStuck(const juce::String& identifier);
+
     /** False when the driver did not take this message, or an earlier one already failed.
         A message the driver finished counts as taken even when its header cannot be released
         afterwards (the device may have gone right after it); the port then takes no more.
@@ -69,7 +74,12 @@ private:
         failed
     };
 
-    WinMmOutputPort(void* handle, const juce::String& identifier, const Timing& timing);
+    WinMmOutputPort(void* handle, const juce::String& identifier,
+                    std::unique_ptr<DriverCallThread> calls, const Timing& timing);
+    /** A call into the driver on the port's thread; MMSYSERR_ERROR when it did not return in
+        time, or the driver is stuck since an earlier one. */
+    unsigned int callDriver(DriverCallThread::Call call);
+    unsigned int longMessageResult(Pending& pending);
     bool sendLong(const juce::MidiMessage& message);
     bool sendShort(const juce::MidiMessage& message);
     void endCutSysEx();
@@ -86,6 +96,7 @@ private:
 
     void* const handle;
     const juce::String identifier;
+    const std::unique_ptr<DriverCallThread> calls;
     const int doneTimeoutMs;
     const int closeAttempts;
     const int closeRetryPauseMs;

@@ -82,6 +82,7 @@ DriverReport DriverReport::fromJson(const juce::String& json)
     report.refusedOpens = root["refusedOpens"];
     report.resets = root["resets"];
     report.busyCloses = root["busyCloses"];
+    report.blockedCalls = root["blockedCalls"];
     report.freedHeaderWrites = root["freedHeaderWrites"];
     report.sendsToGoneDevice = root["sendsToGoneDevice"];
     return report;

@@ -20,6 +20,10 @@ constexpr int searchTimeoutMs = 30000;
 // an automatic update sends its first message well within this once the pedal is found.
 constexpr int noTransferWindowMs = 3000;
 constexpr int closeTimeoutMs = 30000;
+// How soon a run whose pedal output stopped returning from the driver ends: the link's bound
+// on the call (0.4 s), the failure and the shut-down take about a second; a run that waited
+// for the call, or for the pedal's restart, would take far longer.
+constexpr int stuckExitTimeoutMs = 10000;
 // The documented pause between data messages of an automatic update.
 constexpr double autoDataPauseMs = 40.0;
 
@@ -164,4 +168,33 @@ TEST(UnmodifiedUpdater, UnattendedRunWithASecondPedalAtTheNewBuildWritesNeitherA
     }
     EXPECT_TRUE(report.pedals[1].bootMode);
     EXPECT_EQ(report.openHandles, 0);
+}
+
+TEST(UnmodifiedUpdater, UnattendedUpdateWhosePedalOutputStopsReturningEndsWithMinusOneAtOnce)
+{
+    // A search takes three probes or a few more; some messages into the transfer, the driver
+    // never returns from a send on the pedal's output again.
+    const int stuckMessage = 3 + 10;
+    UpdaterRun run("stuck-output",
+                   "{\"devicesBefore\": [" + gsSynth + R"(], "pedals": [{}], "blockedCalls": [)" +
+                       R"({"port": "Pivlen boot", "call": "midiOutLongMsg", "from": )" +
+                       juce::String(stuckMessage) + R"(, "ms": -1}]})");
+    ASSERT_TRUE(run.start("--autoupdate"));
+
+    ASSERT_TRUE(run.waitForReport(
+        [](const winmmtest::DriverReport& r) { return r.blockedCalls > 0; }, updateTimeoutMs))
+        << "the send never blocked: " << run.describe();
+    // The link gives up on the call within its bound, the update fails, and the program ends
+    // with a thread still stuck in the driver: within seconds, not after any wait for the
+    // pedal.
+    const auto exitCode = run.waitForExit(stuckExitTimeoutMs);
+    ASSERT_TRUE(exitCode.has_value()) << "the updater did not end: " << run.describe();
+    EXPECT_EQ(*exitCode, -1);
+
+    const auto report = run.report();
+    ASSERT_EQ(report.pedals.size(), 1u);
+    EXPECT_EQ(report.blockedCalls, 1);
+    EXPECT_EQ(report.pedals[0].received.size(), (size_t)(stuckMessage - 1));
+    EXPECT_FALSE(report.pedals[0].flash.empty());
+    EXPECT_TRUE(report.pedals[0].bootMode);
 }

@@ -883,6 +883,97 @@ TEST_F(WindowsMidiPath, TheReplugAdviceIsGivenOnlyForThePedalsOwnPortLeftBusy)
     }
 }
 
+namespace
+{
+
+/** Windows shows a window whose thread has not taken a message for this long as "Not
+    Responding" and offers to end the program. */
+constexpr double notRespondingMs = 5000.0;
+
+/** The longest time the message thread went without running this watch's timer, while it
+    lives: how long the window could not have painted. */
+class MessageThreadWatch : private juce::Timer
+{
+public:
+    MessageThreadWatch() { startTimer(10); }
+    ~MessageThreadWatch() override { stopTimer(); }
+    double longestGapMs() const { return longest; }
+
+private:
+    void timerCallback() override
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        longest = std::max(longest, now - last);
+        last = now;
+    }
+
+    double last = juce::Time::getMillisecondCounterHiRes();
+    double longest = 0.0;
+};
+
+juce::String blockedForGood(const juce::String& port, const char* call, int from = 1)
+{
+    return "\"blockedCalls\": [{\"port\": \"" + port + "\", \"call\": \"" + call +
+           "\", \"from\": " + juce::String(from) + ", \"ms\": -1}]";
+}
+
+} // namespace
+
+TEST_F(WindowsMidiPath, AnOutputWhoseCallsNeverReturnIsLeftAloneAndThePedalIsUpdated)
+{
+    // The synth is listed before the pedal, and the search probes every output.
+    for (const auto* call : {"midiOutLongMsg", "midiOutOpen"})
+    {
+        SCOPED_TRACE(call);
+        MessageThreadWatch watch;
+        DriverRig rig(settings(DriverRig::pedal(), blockedForGood(gsSynthName, call)));
+        ASSERT_TRUE(rig.runToVerdict()) << describe(rig);
+        EXPECT_EQ(rig.exitCode(), 0);
+        EXPECT_TRUE(rig.texts().contains(successText)) << describe(rig);
+
+        const auto report = StandInDriver::report();
+        // Never called again once it did not return: not by the search after the restart.
+        EXPECT_EQ(report.blockedCalls, 1);
+        winmmtest::expectWholeImageWrittenInOrder(report.pedals.at(0));
+        EXPECT_TRUE(report.devices.at(gsSynthName).empty());
+        EXPECT_LT(watch.longestGapMs(), notRespondingMs);
+    }
+}
+
+TEST_F(WindowsMidiPath, APedalOutputThatStopsReturningEndsTheUpdateAtItsBound)
+{
+    // A search takes three probes or a few more (one to every output, two or more to the
+    // pedal's own): the pedal's output then stops returning some messages into the transfer.
+    const int stuckMessage = 3 + 10;
+    for (const auto* call : {"midiOutLongMsg", "midiOutPrepareHeader"})
+    {
+        SCOPED_TRACE(call);
+        DriverRig rig(
+            settings(DriverRig::pedal(), blockedForGood("Pivlen boot", call, stuckMessage)));
+        rig.start();
+        ASSERT_TRUE(
+            testsupport::pumpUntil([] { return StandInDriver::report().blockedCalls > 0; }, 60000))
+            << describe(rig);
+        const double stuckAt = juce::Time::getMillisecondCounterHiRes();
+        ASSERT_TRUE(rig.waitForVerdict()) << describe(rig);
+        // A few seconds at most: many times the bound, far less than any wait for a restart.
+        EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - stuckAt, midi::Timing().stopTimeoutMs);
+        EXPECT_EQ(rig.exitCode(), -1);
+        EXPECT_TRUE(rig.texts().contains(controller::statusText::failed)) << describe(rig);
+
+        const auto report = StandInDriver::report();
+        EXPECT_EQ(report.blockedCalls, 1) << "the stuck port was called again";
+        const auto& pedal = report.pedals.at(0);
+        EXPECT_EQ(pedal.received.size(), (size_t)(stuckMessage - 1))
+            << "every message before the stuck one, and none after it";
+        EXPECT_FALSE(pedal.flash.empty()) << "stuck before the transfer";
+        EXPECT_EQ(pedal.restarts, 0);
+        EXPECT_EQ(report.freedHeaderWrites, 0);
+        const auto closing = rig.deleteWorker();
+        EXPECT_TRUE(closing.endedByItself);
+    }
+}
+
 TEST_F(WindowsMidiPath, AnUpdateOverADriverThatFinishesHeadersWhenBufferedArrivesWholeAndInOrder)
 {
     // Messages reach the pedal up to 10 ms late, unevenly; the pause after each data message

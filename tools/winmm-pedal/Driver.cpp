@@ -367,6 +367,58 @@ MMRESULT Driver::closeHandle(Handles& handles, void* handle)
     return MMSYSERR_NOERROR;
 }
 
+void Driver::holdIfBlocked(const char* call, HMIDIOUT handle)
+{
+    if (auto output = findOutput(handle))
+        holdIfBlocked(call, output->getBusPort().name, false);
+}
+
+void Driver::holdIfBlocked(const char* call, HMIDIIN handle)
+{
+    if (auto input = findInput(handle))
+        holdIfBlocked(call, input->getBusPort().name, true);
+}
+
+void Driver::holdIfBlocked(const char* call, bool inputsWanted, UINT id)
+{
+    juce::String busName;
+    {
+        const std::lock_guard<std::recursive_mutex> guard(lock);
+        const auto listed = list(inputsWanted);
+        if (id >= listed.size())
+            return;
+        busName = listed[id].busPort.name;
+    }
+    holdIfBlocked(call, busName, inputsWanted);
+}
+
+void Driver::holdIfBlocked(const char* call, const juce::String& busName, bool inputsWanted)
+{
+    std::optional<int> blockMs;
+    {
+        const std::lock_guard<std::recursive_mutex> guard(lock);
+        const auto shown = shownName(busName, inputsWanted);
+        blockedCallCounts.resize(settings.blockedCalls.size());
+        for (size_t i = 0; i < settings.blockedCalls.size(); ++i)
+        {
+            const auto& blocked = settings.blockedCalls[i];
+            if (blocked.call != call || (blocked.port != busName && blocked.port != shown))
+                continue;
+            if (++blockedCallCounts[i] >= blocked.from && !blockMs.has_value())
+                blockMs = blocked.ms;
+        }
+    }
+    if (!blockMs.has_value())
+        return;
+    ++blockedCalls;
+    writeReport();
+    if (*blockMs >= 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(*blockMs));
+    else
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
 MMRESULT Driver::closeInput(HMIDIIN handle)
 {
     return closeHandle(inputs, handle);
@@ -390,6 +442,8 @@ void Driver::configure(const DriverSettings& newSettings)
     inputFaults.realTimeBytes = 0;
     notReadyAnswers = 0;
     refusedOpens = 0;
+    blockedCalls = 0;
+    blockedCallCounts.clear();
     addOthers(settings.devicesBefore);
     for (const auto& pedal : settings.pedals)
         pedals.push_back(std::make_unique<emulator::PedalEmulator>(ports, pedal));
@@ -531,6 +585,7 @@ juce::String Driver::report()
     root->setProperty("realTimeBytes", inputFaults.realTimeBytes.load());
     root->setProperty("notReadyAnswers", notReadyAnswers.load());
     root->setProperty("refusedOpens", refusedOpens.load());
+    root->setProperty("blockedCalls", blockedCalls.load());
     root->setProperty("resets", OutputHandle::getResetCount());
     root->setProperty("busyCloses", OutputHandle::getBusyCloses());
     root->setProperty("freedHeaderWrites", OutputHandle::getFreedHeaderWrites());
@@ -558,7 +613,7 @@ juce::int64 Driver::fingerprint()
     for (const auto& input : inputs)
         value = value * 31 + input.second->getDroppedCount();
     value = value * 31 + inputFaults.longErrors + inputFaults.shortErrors +
-            inputFaults.realTimeBytes + notReadyAnswers + refusedOpens;
+            inputFaults.realTimeBytes + notReadyAnswers + refusedOpens + blockedCalls;
     for (const auto& pedal : pedals)
         value = value * 31 + (juce::int64)pedal->getReceived().size() * 8 +
                 pedal->getRestartCount() * 4 + (pedal->isPresent() ? 2 : 0) +

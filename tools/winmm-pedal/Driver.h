@@ -57,6 +57,12 @@ public:
     /** Whether sends are to be answered MIDIERR_NOTREADY now (counted when they are). */
     bool refusesSends();
 
+    /** Blocks the calling thread as the settings' blockedCalls ask for this call on this
+        port (by handle, or by device id for an open), outside the driver's lock; counted. */
+    void holdIfBlocked(const char* call, HMIDIOUT handle);
+    void holdIfBlocked(const char* call, HMIDIIN handle);
+    void holdIfBlocked(const char* call, bool inputs, UINT id);
+
 private:
     struct Listed
     {
@@ -87,6 +93,7 @@ private:
     juce::String shownName(const juce::String& busName, bool inputs) const;
     bool isHeld(const Listed& port);
     bool isOpen(const juce::String& identifier);
+    void holdIfBlocked(const char* call, const juce::String& busName, bool inputs);
     void removeDevices();
     void addOthers(const std::vector<OtherDevice>& devices);
     void noteOtherMessage(size_t index, const juce::MidiMessage& message);
@@ -112,7 +119,9 @@ private:
     // hold meets the program's retries however long it took to get there.
     std::optional<std::chrono::steady_clock::time_point> firstRefusal;
     InputHandle::Faults inputFaults;
-    std::atomic<int> notReadyAnswers{0}, refusedOpens{0};
+    std::atomic<int> notReadyAnswers{0}, refusedOpens{0}, blockedCalls{0};
+    // How many calls each of settings.blockedCalls has seen.
+    std::vector<int> blockedCallCounts;
     const juce::String reportPath;
     std::mutex reportLock;
     // The fingerprint of the state that the report file holds; none before the first write.

@@ -47,6 +47,22 @@ void readInto(const juce::var& object, const char* key, juce::StringArray& field
             field.add(name.toString());
 }
 
+std::vector<BlockedCall> readBlockedCalls(const juce::var& list)
+{
+    std::vector<BlockedCall> calls;
+    if (auto* array = list.getArray())
+        for (const auto& entry : *array)
+        {
+            BlockedCall call;
+            readInto(entry, "port", call.port);
+            readInto(entry, "call", call.call);
+            readInto(entry, "from", call.from);
+            readInto(entry, "ms", call.ms);
+            calls.push_back(call);
+        }
+    return calls;
+}
+
 std::vector<OtherDevice> readDevices(const juce::var& list)
 {
     std::vector<OtherDevice> devices;
@@ -125,6 +141,7 @@ DriverSettings DriverSettings::fromJson(const juce::String& json)
     readInto(root, "closeBusyTries", settings.closeBusyTries);
     readInto(root, "closeBusyPorts", settings.closeBusyPorts);
     readInto(root, "unprepareFails", settings.unprepareFails);
+    settings.blockedCalls = readBlockedCalls(root["blockedCalls"]);
     return settings;
 }
 

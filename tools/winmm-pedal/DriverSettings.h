@@ -29,6 +29,24 @@ struct PedalPortNames
     juce::String bootInput, bootOutput, normalInput, normalOutput;
 };
 
+/** A driver call that does not return at once, as real drivers' calls may not: a send to a
+    device that never reads its input, or to a port whose device is gone under Windows' newer
+    MIDI service, a close or reset that hangs. */
+struct BlockedCall
+{
+    /** The port, by its pedal's or device's own name or a name shown. */
+    juce::String port;
+    /** The WinMM function as Windows names it: midiOutOpen, midiOutLongMsg, midiOutShortMsg,
+        midiOutPrepareHeader, midiOutUnprepareHeader, midiOutReset, midiOutClose, midiInOpen,
+        midiInStart, midiInStop, midiInReset or midiInClose. */
+    juce::String call;
+    /** The first of the port's calls of that function that blocks (from 1), and every one
+        after it. */
+    int from = 1;
+    /** How long each one blocks before it goes on; negative: it never returns. */
+    int ms = -1;
+};
+
 /** Everything about the stand-in driver: its devices and how it behaves as a driver. Read
     from a JSON object whose keys are the field names (pedals take PedalSettings' names); a
     missing key keeps the default. The defaults are a driver without devices. */
@@ -98,6 +116,8 @@ struct DriverSettings
     /** The outputs (by the pedal's or device's own name, or a name shown) whose closes
         closeBusyTries applies to; empty: every output. */
     juce::StringArray closeBusyPorts;
+    /** Calls that block before they take effect, on the ports they name. */
+    std::vector<BlockedCall> blockedCalls;
     /** midiOutUnprepareHeader fails (MMSYSERR_ERROR): the header stays prepared, and the
         driver clears its prepared flag only when the handle is closed. */
     bool unprepareFails = false;

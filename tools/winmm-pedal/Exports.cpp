@@ -75,26 +75,31 @@ extern "C"
     MMRESULT WINAPI midiOutOpen(LPHMIDIOUT handle, UINT id, DWORD_PTR callback, DWORD_PTR instance,
                                 DWORD flags)
     {
+        Driver::instance().holdIfBlocked("midiOutOpen", false, id);
         return Driver::instance().openOutput(handle, id, callback, instance, flags);
     }
 
     MMRESULT WINAPI midiOutClose(HMIDIOUT handle)
     {
+        Driver::instance().holdIfBlocked("midiOutClose", handle);
         return Driver::instance().closeOutput(handle);
     }
 
     MMRESULT WINAPI midiOutPrepareHeader(HMIDIOUT handle, LPMIDIHDR header, UINT size)
     {
+        Driver::instance().holdIfBlocked("midiOutPrepareHeader", handle);
         return onOutput(handle, [&](auto& out) { return out.prepare(header, size); });
     }
 
     MMRESULT WINAPI midiOutUnprepareHeader(HMIDIOUT handle, LPMIDIHDR header, UINT size)
     {
+        Driver::instance().holdIfBlocked("midiOutUnprepareHeader", handle);
         return onOutput(handle, [&](auto& out) { return out.unprepare(header, size); });
     }
 
     MMRESULT WINAPI midiOutShortMsg(HMIDIOUT handle, DWORD message)
     {
+        Driver::instance().holdIfBlocked("midiOutShortMsg", handle);
         return onOutput(handle,
                         [&](auto& out)
                         {
@@ -105,6 +110,7 @@ extern "C"
 
     MMRESULT WINAPI midiOutLongMsg(HMIDIOUT handle, LPMIDIHDR header, UINT size)
     {
+        Driver::instance().holdIfBlocked("midiOutLongMsg", handle);
         return onOutput(handle,
                         [&](auto& out)
                         {
@@ -115,6 +121,7 @@ extern "C"
 
     MMRESULT WINAPI midiOutReset(HMIDIOUT handle)
     {
+        Driver::instance().holdIfBlocked("midiOutReset", handle);
         return onOutput(handle, [](auto& out) { return out.reset(); });
     }
 
@@ -148,11 +155,13 @@ extern "C"
     MMRESULT WINAPI midiInOpen(LPHMIDIIN handle, UINT id, DWORD_PTR callback, DWORD_PTR instance,
                                DWORD flags)
     {
+        Driver::instance().holdIfBlocked("midiInOpen", true, id);
         return Driver::instance().openInput(handle, id, callback, instance, flags);
     }
 
     MMRESULT WINAPI midiInClose(HMIDIIN handle)
     {
+        Driver::instance().holdIfBlocked("midiInClose", handle);
         return Driver::instance().closeInput(handle);
     }
 
@@ -173,16 +182,19 @@ extern "C"
 
     MMRESULT WINAPI midiInStart(HMIDIIN handle)
     {
+        Driver::instance().holdIfBlocked("midiInStart", handle);
         return onInput(handle, [](auto& in) { return in.start(); });
     }
 
     MMRESULT WINAPI midiInStop(HMIDIIN handle)
     {
+        Driver::instance().holdIfBlocked("midiInStop", handle);
         return onInput(handle, [](auto& in) { return in.stop(); });
     }
 
     MMRESULT WINAPI midiInReset(HMIDIIN handle)
     {
+        Driver::instance().holdIfBlocked("midiInReset", handle);
         return onInput(handle, [](auto& in) { return in.reset(); });
     }
 

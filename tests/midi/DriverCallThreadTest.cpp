@@ -1,0 +1,96 @@
+// The thread that bounds a port's calls into its driver: results pass through, a call that does
+// not return is given up on at its bound, and the port is then left alone.
+#include "midi/DriverCallThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace
+{
+
+constexpr int boundMs = 50;
+// Far longer than any of the calls below takes on a loaded machine, and than the bound.
+constexpr auto longWait = std::chrono::seconds(20);
+
+/** A driver call that does not return until released. */
+class BlockedCall
+{
+public:
+    unsigned int operator()()
+    {
+        entered = true;
+        auto released = release.get_future();
+        released.wait();
+        return 7;
+    }
+    std::promise<void> release;
+    std::atomic<bool> entered{false};
+};
+
+} // namespace
+
+TEST(DriverCallThread, RunsEachCallOnItsOwnThreadInOrderAndPassesTheResultOn)
+{
+    midi::DriverCallThread calls(boundMs);
+    std::thread::id first, second;
+    EXPECT_EQ(calls.run(
+                  [&]
+                  {
+                      first = std::this_thread::get_id();
+                      return 1u;
+                  }),
+              1u);
+    EXPECT_EQ(calls.run(
+                  [&]
+                  {
+                      second = std::this_thread::get_id();
+                      return 2u;
+                  }),
+              2u);
+    EXPECT_NE(first, std::this_thread::get_id());
+    EXPECT_EQ(first, second) << "one thread for the port's calls";
+    EXPECT_FALSE(calls.isStuck());
+}
+
+TEST(DriverCallThread, ACallPastItsBoundIsGivenUpAndNoLaterCallReachesTheDriver)
+{
+    BlockedCall blocked;
+    std::atomic<bool> laterCallMade{false};
+    {
+        midi::DriverCallThread calls(boundMs);
+        // Returns while the call is still blocked: given up on, not waited for.
+        EXPECT_FALSE(calls.run([&] { return blocked(); }).has_value());
+        EXPECT_TRUE(blocked.entered);
+        EXPECT_TRUE(calls.isStuck());
+
+        EXPECT_FALSE(calls
+                         .run(
+                             [&]
+                             {
+                                 laterCallMade = true;
+                                 return 0u;
+                             })
+                         .has_value());
+    }
+    blocked.release.set_value();
+    // Whatever the released thread does next, the refused call is not among it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(boundMs));
+    EXPECT_FALSE(laterCallMade);
+}
+
+TEST(DriverCallThread, IsDestroyedAtOnceWhileItsThreadIsStuckInACall)
+{
+    BlockedCall blocked;
+    auto calls = std::make_unique<midi::DriverCallThread>(boundMs);
+    ASSERT_FALSE(calls->run([&] { return blocked(); }).has_value());
+
+    auto destroyed = std::async(std::launch::async, [&] { calls.reset(); });
+    EXPECT_EQ(destroyed.wait_for(longWait), std::future_status::ready)
+        << "the destructor waited for the stuck call";
+    blocked.release.set_value();
+    destroyed.wait();
+}
