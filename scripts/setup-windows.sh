@@ -35,7 +35,8 @@ trap 'rm -f "$log"' EXIT
 
 cache_key() {
     {
-        sha256sum "$0" "$toolchain"
+        # Their contents, not their paths: every clone of the project shares the cache.
+        cat "$0" "$toolchain" | sha256sum
         x86_64-w64-mingw32-g++-posix --version | head -n 1
         dpkg-query -W -f='${Version}\n' googletest libz-mingw-w64-dev
     } | sha256sum | cut -d' ' -f1
