@@ -31,6 +31,11 @@ public:
     /** The call's result, or nothing when it did not return within the bound (or an earlier
         one did not, and this one was not made). */
     std::optional<unsigned int> run(Call call);
+    /** The call's result, or ifNotReturned when there is none. */
+    unsigned int runOr(unsigned int ifNotReturned, Call call)
+    {
+        return run(std::move(call)).value_or(ifNotReturned);
+    }
 
     /** Whether a call missed its bound: the port is to be left alone for the rest of the run. */
     bool isStuck() const { return stuck; }

@@ -2,6 +2,7 @@
 
 #include "midi/JuceMidiInputPort.h"
 #include "midi/JuceMidiOutputPort.h"
+#include "midi/WinMmInputPort.h"
 #include "midi/WinMmOutputPort.h"
 
 namespace midi
@@ -25,10 +26,14 @@ juce::Array<juce::MidiDeviceInfo> JuceMidiPorts::getOutputs()
 std::unique_ptr<MidiInputPort> JuceMidiPorts::openInput(const juce::String& identifier,
                                                         juce::MidiInputCallback* callback)
 {
+#if JUCE_WINDOWS
+    return WinMmInputPort::open(identifier, callback, timing);
+#else
     auto input = juce::MidiInput::openDevice(identifier, callback);
     if (input == nullptr)
         return nullptr;
     return std::make_unique<JuceMidiInputPort>(std::move(input));
+#endif
 }
 
 std::unique_ptr<MidiOutputPort> JuceMidiPorts::openOutput(const juce::String& identifier)

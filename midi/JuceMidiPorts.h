@@ -6,9 +6,10 @@
 namespace midi
 {
 
-/** The computer's real MIDI ports through the framework's MIDI classes; on Windows the
-    outputs are WinMmOutputPorts, which wait for the driver only as long as timing allows and
-    never open another port than the one asked for. */
+/** The computer's real MIDI ports: listed by the framework; on Windows opened as
+    WinMmInputPorts and WinMmOutputPorts, whose every call into the driver is bounded
+    (Timing::driverCallTimeoutMs) and which never open another port than the one asked for;
+    elsewhere the framework's own. */
 class JuceMidiPorts final : public MidiPorts
 {
 public:

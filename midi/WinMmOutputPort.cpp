@@ -2,6 +2,8 @@
 
 #if JUCE_WINDOWS
 
+#include "midi/PortSet.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <windows.h>
@@ -26,11 +28,10 @@ constexpr int unprepareAttempts = 50;
 constexpr int shortMessageAttempts = 50;
 constexpr juce::uint8 endOfExclusive = 0xF7;
 
-// The identifiers of the ports this process could not close, and of those whose driver did
-// not return from a call, for the rest of the run.
-juce::CriticalSection portsLock;
-juce::StringArray heldIdentifiers;
-juce::StringArray stuckIdentifiers;
+// The outputs this process could not close, and those whose driver did not return from a
+// call, for the rest of the run.
+PortSet heldPorts;
+PortSet stuckPorts;
 
 // What a call that did not return in time, or was not made on a stuck port, counts as.
 constexpr MMRESULT notReturned = MMSYSERR_ERROR;
@@ -56,23 +57,6 @@ bool stopRequested()
     return juce::Thread::currentThreadShouldExit();
 }
 
-bool isListedIn(const juce::StringArray& identifiers, const juce::String& identifier)
-{
-    const juce::ScopedLock guard(portsLock);
-    return identifiers.contains(identifier);
-}
-
-void note(juce::StringArray& identifiers, const juce::String& identifier)
-{
-    const juce::ScopedLock guard(portsLock);
-    identifiers.addIfNotAlreadyThere(identifier);
-}
-
-MMRESULT resultOf(std::optional<unsigned int> result)
-{
-    return result.has_value() ? (MMRESULT)*result : notReturned;
-}
-
 /** A handle written by the port's thread; shared with the call, which may return after the
     opening gave up on it. */
 using HandleSlot = std::shared_ptr<HMIDIOUT>;
@@ -82,9 +66,9 @@ MMRESULT openByIndex(DriverCallThread& calls, int index, const HandleSlot& handl
     MMRESULT result = MMSYSERR_ERROR;
     for (int attempt = 0; attempt < openAttempts; ++attempt)
     {
-        result = resultOf(
-            calls.run([index, handle]
-                      { return midiOutOpen(handle.get(), (UINT)index, 0, 0, CALLBACK_NULL); }));
+        result =
+            calls.runOr(notReturned, [index, handle]
+                        { return midiOutOpen(handle.get(), (UINT)index, 0, 0, CALLBACK_NULL); });
         if (result != MMSYSERR_ALLOCATED)
             break;
         Sleep(allocatedRetryMs);
@@ -97,8 +81,8 @@ MMRESULT openByIndex(DriverCallThread& calls, int index, const HandleSlot& handl
 bool isStillListedAs(DriverCallThread& calls, HMIDIOUT handle, const juce::String& identifier)
 {
     auto position = std::make_shared<UINT>(0);
-    if (resultOf(calls.run([handle, position] { return midiOutGetID(handle, position.get()); })) !=
-        MMSYSERR_NOERROR)
+    if (calls.runOr(notReturned, [handle, position]
+                    { return midiOutGetID(handle, position.get()); }) != MMSYSERR_NOERROR)
         return false;
     const auto devices = juce::MidiOutput::getAvailableDevices();
     return indexOf(devices, identifier) == (int)*position;
@@ -123,7 +107,7 @@ std::unique_ptr<WinMmOutputPort> WinMmOutputPort::open(const juce::String& ident
                                                        const Timing& timing)
 {
     // A port whose driver did not return from a call is never called again in this run.
-    if (identifier.isEmpty() || isListedIn(stuckIdentifiers, identifier))
+    if (identifier.isEmpty() || stuckPorts.contains(identifier))
         return nullptr;
     const int index = indexOf(juce::MidiOutput::getAvailableDevices(), identifier);
     if (index < 0)
@@ -133,7 +117,7 @@ std::unique_ptr<WinMmOutputPort> WinMmOutputPort::open(const juce::String& ident
     const auto handle = std::make_shared<HMIDIOUT>(nullptr);
     const auto opened = openByIndex(*calls, index, handle);
     if (calls->isStuck())
-        note(stuckIdentifiers, identifier);
+        stuckPorts.add(identifier);
     if (opened != MMSYSERR_NOERROR)
         return nullptr;
     std::unique_ptr<WinMmOutputPort> port(
@@ -165,13 +149,13 @@ WinMmOutputPort::~WinMmOutputPort()
     const auto closed = closeHandle();
     if (closed == Close::busy && isStillListed())
     {
-        note(heldIdentifiers, identifier);
+        heldPorts.add(identifier);
         juce::Logger::writeToLog("The MIDI driver keeps the output port " + identifier +
                                  " open until its device is plugged in again.");
     }
     if (calls->isStuck())
     {
-        note(stuckIdentifiers, identifier);
+        stuckPorts.add(identifier);
         juce::Logger::writeToLog("The MIDI driver did not return from a call on the output port " +
                                  identifier + "; it is left alone for the rest of the run.");
     }
@@ -184,17 +168,17 @@ WinMmOutputPort::~WinMmOutputPort()
 
 bool WinMmOutputPort::wasLeftHeld(const juce::String& identifier)
 {
-    return isListedIn(heldIdentifiers, identifier);
+    return heldPorts.contains(identifier);
 }
 
 bool WinMmOutputPort::isStuck(const juce::String& identifier)
 {
-    return isListedIn(stuckIdentifiers, identifier);
+    return stuckPorts.contains(identifier);
 }
 
 MMRESULT WinMmOutputPort::callDriver(DriverCallThread::Call call)
 {
-    return resultOf(calls->run(std::move(call)));
+    return calls->runOr(notReturned, std::move(call));
 }
 
 WinMmOutputPort::Close WinMmOutputPort::closeHandle()

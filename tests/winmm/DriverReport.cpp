@@ -83,6 +83,7 @@ DriverReport DriverReport::fromJson(const juce::String& json)
     report.resets = root["resets"];
     report.busyCloses = root["busyCloses"];
     report.blockedCalls = root["blockedCalls"];
+    report.busyInputCloses = root["busyInputCloses"];
     report.freedHeaderWrites = root["freedHeaderWrites"];
     report.sendsToGoneDevice = root["sendsToGoneDevice"];
     return report;

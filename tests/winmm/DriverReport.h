@@ -59,6 +59,8 @@ struct DriverReport
     int busyCloses = 0;
     /** Calls that blocked as the driver's blockedCalls setting asks. */
     int blockedCalls = 0;
+    /** Input closes answered MIDIERR_STILLPLAYING. */
+    int busyInputCloses = 0;
     /** Writes the driver would have made to headers the program had already freed. */
     int freedHeaderWrites = 0;
     /** Messages offered for a device that was gone (each refused with MMSYSERR_NODRIVER). */

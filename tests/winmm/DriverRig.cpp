@@ -86,7 +86,8 @@ DriverRig::Closing DriverRig::deleteWorker()
 
 void emptyDriver()
 {
-    testsupport::pumpUntil([] { return StandInDriver::report().openHandles == 0; }, 5000);
+    // The ports close as they are deleted; what they posted on the way is dropped.
+    testsupport::pumpPending();
     StandInDriver::configure("{}");
 }
 

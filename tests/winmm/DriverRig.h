@@ -58,8 +58,8 @@ private:
     std::unique_ptr<RigParts> parts;
 };
 
-/** Empties the driver and lets the framework close the ports it still keeps (it closes an
-    input's device from its message loop). */
+/** Empties the driver. A handle the driver never let go of (a close that stays busy, a call
+    that never returned) stays open in it for the rest of the process. */
 void emptyDriver();
 
 } // namespace winmmtest

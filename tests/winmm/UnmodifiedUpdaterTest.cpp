@@ -127,20 +127,23 @@ TEST(UnmodifiedUpdater, UnattendedUpdateThroughPortsRenamedApartAndTheUnkindestI
 {
     // The output renamed by the user in both modes, to a name that has nothing in common with
     // the input's, which alone still tells the boot mode; every reply comes with a damaged
-    // copy, a bad short message and real-time bytes, spread over small buffers.
+    // copy, a bad short message and real-time bytes, spread over small buffers; an input
+    // closed after its device went away (the pedal at its restart) stays busy for good.
     const juce::String pedal =
         R"({"bootOutputName": "Stage rig", "normalOutputName": "Stage rig"})";
     UpdaterRun run("renamed-unkind",
                    "{\"devicesBefore\": [" + gsSynth + R"(, {"name": "Other Maker Keys"}])" +
                        ", \"pedals\": [" + pedal + "]" +
                        R"(, "damagedSysExEvery": 1, "badShortEvery": 1, "realTimeEveryBytes": 2,)"
-                       R"( "bufferFillBytes": 5})");
+                       R"( "bufferFillBytes": 5, "goneInputCloseBusy": true})");
     winmmtest::DriverReport report;
     ASSERT_NO_FATAL_FAILURE(runWholeUpdate(run, report));
 
     EXPECT_GT(report.longErrors, 0);
     EXPECT_GT(report.realTimeBytes, 0);
-    EXPECT_EQ(report.openHandles, 0);
+    // Only the pedal's input, if its device went away while it was open, stays with the
+    // driver.
+    EXPECT_EQ(report.openHandles, report.busyInputCloses > 0 ? 1 : 0);
     for (const auto& [device, received] : report.devices)
         expectOnlyProbes(report, device);
 }

@@ -273,6 +273,24 @@ TEST_F(WindowsMidiPath, APedalVanishingMidTransferEndsInFailureWithinMomentsOfTh
     }
 }
 
+TEST_F(WindowsMidiPath, APedalThatVanishesWithItsInputNeverLetGoEndsTheRunWithoutAHang)
+{
+    // The link's input is open when the pedal goes; its close then answers "still playing"
+    // for good, as under Windows' newer MIDI service.
+    DriverRig rig(settings(DriverRig::pedal("\"vanishAfterBlocks\": 100"),
+                           "\"doneDelayMs\": 20, \"goneInputCloseBusy\": true"));
+    ASSERT_TRUE(rig.runToVerdict()) << describe(rig);
+    EXPECT_EQ(rig.exitCode(), -1);
+    EXPECT_TRUE(rig.texts().contains(controller::statusText::failed)) << describe(rig);
+
+    const auto report = StandInDriver::report();
+    EXPECT_EQ(report.busyInputCloses, DriverRig::timing().closeAttempts)
+        << "the pedal's input was closed while gone, each try answered busy";
+    EXPECT_FALSE(report.pedals.at(0).present);
+    EXPECT_EQ(report.freedHeaderWrites, 0);
+    EXPECT_TRUE(rig.deleteWorker().endedByItself);
+}
+
 TEST_F(WindowsMidiPath, ClosingRightAfterThePedalVanishedEndsWithinTheWorkersTime)
 {
     for (const auto* vanishedSend : {"neverDone", "doneWithError"})
@@ -500,8 +518,9 @@ TEST_F(WindowsMidiPath, APortAnotherProgramLetsGoIsTakenOnceItIsFree)
 
 TEST_F(WindowsMidiPath, ADriverNotReadyToSendFailsTheSearchesUntilItIsReady)
 {
-    // Long enough that the first search surely falls within it, however slow the machine.
-    constexpr int notReadyForMs = 1500;
+    // Long enough that the first search surely falls within it, however slow the machine: it
+    // takes about 0.3 s, and once took more than 1.5 s under Wine with three test runs beside it.
+    constexpr int notReadyForMs = 5000;
     StandInDriver::configure(
         settings(DriverRig::pedal(), "\"notReadyForMs\": " + juce::String(notReadyForMs)));
     {
@@ -919,23 +938,36 @@ juce::String blockedForGood(const juce::String& port, const char* call, int from
 
 } // namespace
 
-TEST_F(WindowsMidiPath, AnOutputWhoseCallsNeverReturnIsLeftAloneAndThePedalIsUpdated)
+TEST_F(WindowsMidiPath, APortWhoseCallsNeverReturnIsLeftAloneAndThePedalIsUpdated)
 {
-    // The synth is listed before the pedal, and the search probes every output.
-    for (const auto* call : {"midiOutLongMsg", "midiOutOpen"})
+    struct Row
     {
-        SCOPED_TRACE(call);
+        juce::String port;
+        const char* call;
+        /** Whether the device's output is what got stuck: then no probe ever reached it. */
+        bool output;
+    };
+    // The synth is listed before the pedal, the other device after it; the search probes every
+    // output and listens on every input.
+    for (const auto& row :
+         {Row{gsSynthName, "midiOutLongMsg", true}, Row{gsSynthName, "midiOutOpen", true},
+          Row{otherDeviceName, "midiInOpen", false}, Row{otherDeviceName, "midiInClose", false}})
+    {
+        SCOPED_TRACE(row.port + " " + row.call);
         MessageThreadWatch watch;
-        DriverRig rig(settings(DriverRig::pedal(), blockedForGood(gsSynthName, call)));
+        DriverRig rig(settings(DriverRig::pedal(), blockedForGood(row.port, row.call)));
         ASSERT_TRUE(rig.runToVerdict()) << describe(rig);
         EXPECT_EQ(rig.exitCode(), 0);
         EXPECT_TRUE(rig.texts().contains(successText)) << describe(rig);
 
         const auto report = StandInDriver::report();
-        // Never called again once it did not return: not by the search after the restart.
+        // Never called again once it did not return: not by the searches after the restart.
         EXPECT_EQ(report.blockedCalls, 1);
         winmmtest::expectWholeImageWrittenInOrder(report.pedals.at(0));
-        EXPECT_TRUE(report.devices.at(gsSynthName).empty());
+        if (row.output)
+        {
+            EXPECT_TRUE(report.devices.at(row.port).empty());
+        }
         EXPECT_LT(watch.longestGapMs(), notRespondingMs);
     }
 }

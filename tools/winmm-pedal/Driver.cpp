@@ -421,7 +421,13 @@ void Driver::holdIfBlocked(const char* call, const juce::String& busName, bool i
 
 MMRESULT Driver::closeInput(HMIDIIN handle)
 {
-    return closeHandle(inputs, handle);
+    const auto result = closeHandle(inputs, handle);
+    if (result == MIDIERR_STILLPLAYING)
+    {
+        ++busyInputCloses;
+        writeReport();
+    }
+    return result;
 }
 
 MMRESULT Driver::closeOutput(HMIDIOUT handle)
@@ -443,6 +449,7 @@ void Driver::configure(const DriverSettings& newSettings)
     notReadyAnswers = 0;
     refusedOpens = 0;
     blockedCalls = 0;
+    busyInputCloses = 0;
     blockedCallCounts.clear();
     addOthers(settings.devicesBefore);
     for (const auto& pedal : settings.pedals)
@@ -586,6 +593,7 @@ juce::String Driver::report()
     root->setProperty("notReadyAnswers", notReadyAnswers.load());
     root->setProperty("refusedOpens", refusedOpens.load());
     root->setProperty("blockedCalls", blockedCalls.load());
+    root->setProperty("busyInputCloses", busyInputCloses.load());
     root->setProperty("resets", OutputHandle::getResetCount());
     root->setProperty("busyCloses", OutputHandle::getBusyCloses());
     root->setProperty("freedHeaderWrites", OutputHandle::getFreedHeaderWrites());
@@ -613,7 +621,8 @@ juce::int64 Driver::fingerprint()
     for (const auto& input : inputs)
         value = value * 31 + input.second->getDroppedCount();
     value = value * 31 + inputFaults.longErrors + inputFaults.shortErrors +
-            inputFaults.realTimeBytes + notReadyAnswers + refusedOpens + blockedCalls;
+            inputFaults.realTimeBytes + notReadyAnswers + refusedOpens + blockedCalls +
+            busyInputCloses;
     for (const auto& pedal : pedals)
         value = value * 31 + (juce::int64)pedal->getReceived().size() * 8 +
                 pedal->getRestartCount() * 4 + (pedal->isPresent() ? 2 : 0) +

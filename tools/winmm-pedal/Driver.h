@@ -119,7 +119,7 @@ private:
     // hold meets the program's retries however long it took to get there.
     std::optional<std::chrono::steady_clock::time_point> firstRefusal;
     InputHandle::Faults inputFaults;
-    std::atomic<int> notReadyAnswers{0}, refusedOpens{0}, blockedCalls{0};
+    std::atomic<int> notReadyAnswers{0}, refusedOpens{0}, blockedCalls{0}, busyInputCloses{0};
     // How many calls each of settings.blockedCalls has seen.
     std::vector<int> blockedCallCounts;
     const juce::String reportPath;

@@ -142,6 +142,7 @@ DriverSettings DriverSettings::fromJson(const juce::String& json)
     readInto(root, "closeBusyPorts", settings.closeBusyPorts);
     readInto(root, "unprepareFails", settings.unprepareFails);
     settings.blockedCalls = readBlockedCalls(root["blockedCalls"]);
+    readInto(root, "goneInputCloseBusy", settings.goneInputCloseBusy);
     return settings;
 }
 

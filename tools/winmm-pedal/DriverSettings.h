@@ -116,6 +116,9 @@ struct DriverSettings
     /** The outputs (by the pedal's or device's own name, or a name shown) whose closes
         closeBusyTries applies to; empty: every output. */
     juce::StringArray closeBusyPorts;
+    /** Once its device has vanished, an input's close answers MIDIERR_STILLPLAYING for good,
+        as under Windows' newer MIDI service. */
+    bool goneInputCloseBusy = false;
     /** Calls that block before they take effect, on the ports they name. */
     std::vector<BlockedCall> blockedCalls;
     /** midiOutUnprepareHeader fails (MMSYSERR_ERROR): the header stays prepared, and the

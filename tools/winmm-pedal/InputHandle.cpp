@@ -18,6 +18,7 @@ InputHandle::InputHandle(juce::MidiDeviceInfo port, ClientCallback callbackToUse
     , damagedSysExEvery(settings.damagedSysExEvery)
     , badShortEvery(settings.badShortEvery)
     , realTimeEveryBytes(settings.realTimeBytes.empty() ? 0 : settings.realTimeEveryBytes)
+    , busyOnceGone(settings.goneInputCloseBusy)
     , realTimeBytes(settings.realTimeBytes)
     , faults(faultsToCount)
     , presence(std::move(isPresent))
@@ -121,7 +122,7 @@ MMRESULT InputHandle::close()
 {
     {
         const std::lock_guard<std::mutex> guard(lock);
-        if (presence() && !buffers.empty())
+        if (presence() ? !buffers.empty() : busyOnceGone)
             return MIDIERR_STILLPLAYING;
         buffers.clear();
     }

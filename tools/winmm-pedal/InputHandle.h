@@ -24,7 +24,8 @@ namespace winmmpedal
     per buffer. SysEx with no buffer left to take it is dropped (MIM_LONGERROR is not sent:
     there is no header to give). The settings' input faults come on top: damaged copies ending
     in MIM_LONGERROR, MIM_ERROR, real-time bytes as MIM_DATA amid a SysEx. Once the device has
-    vanished every call fails with MMSYSERR_NODRIVER. */
+    vanished every call fails with MMSYSERR_NODRIVER, and with goneInputCloseBusy its close
+    answers MIDIERR_STILLPLAYING for good. */
 class InputHandle final : public juce::MidiInputCallback
 {
 public:
@@ -68,6 +69,7 @@ private:
     const ClientCallback callback;
     const int fillBytes;
     const int damagedSysExEvery, badShortEvery, realTimeEveryBytes;
+    const bool busyOnceGone;
     const std::vector<juce::uint8> realTimeBytes;
     Faults& faults;
     const std::function<bool()> presence;
