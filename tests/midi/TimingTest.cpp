@@ -15,7 +15,7 @@ enum Kind
 {
     shrunk, // a time, shrunk by scaled()
     count,  // kept by scaled()
-    bound   // kept: the time the tests hold a shut-down to
+    bound   // kept: a bound on something other than the pedal (a shut-down, a driver's call)
 };
 
 struct Documented
@@ -34,6 +34,9 @@ const Documented documentedTiming[] = {
     // before it is taken as gone (a USB device finishes in a few milliseconds).
     {"platform's finishing of a sent message awaited (ms)", &midi::Timing::sendDoneTimeoutMs, 1000,
      shrunk},
+    // Ours too: how long one call into the driver may take once begun (a working one returns in
+    // well under a millisecond) before its port is left alone for the run.
+    {"call into the MIDI driver awaited (ms)", &midi::Timing::driverCallTimeoutMs, 400, bound},
     // Ours too: how often, and how far apart, a port the driver is still busy with is closed.
     {"tries to close a busy output port", &midi::Timing::closeAttempts, 10, count},
     {"pause between tries to close a busy output port (ms)", &midi::Timing::closeRetryPauseMs, 100,
