@@ -125,11 +125,12 @@ struct WinMmInputPort::Receiver
     {
         {
             const std::lock_guard<std::mutex> guard(lock);
-            collect(reinterpret_cast<const juce::uint8*>(header->lpData),
-                    (size_t)header->dwBytesRecorded);
             // A SysEx the driver reports damaged is dropped, whatever of it came before.
             if (damaged)
                 sysEx.clear();
+            else
+                collect(reinterpret_cast<const juce::uint8*>(header->lpData),
+                        (size_t)header->dwBytesRecorded);
         }
         // The buffer goes back to the driver for the next bytes, as long as the port is open.
         if (requeue)
@@ -146,15 +147,21 @@ struct WinMmInputPort::Receiver
         {
             const auto byte = bytes[i];
             if (byte == startOfExclusive)
+            {
                 sysEx.assign(1, byte);
-            else if (sysEx.empty() || byte >= firstRealTime)
                 continue;
-            else if (sysEx.size() >= longestSysEx)
+            }
+            // Real-time bytes may come between any two; any other status byte, or a SysEx
+            // that never ends, breaks the one under way.
+            if (sysEx.empty() || byte >= firstRealTime)
+                continue;
+            if ((byte >= 0x80 && byte != endOfExclusive) || sysEx.size() >= longestSysEx)
+            {
                 sysEx.clear();
-            else
-                sysEx.push_back(byte);
-
-            if (byte == endOfExclusive && !sysEx.empty())
+                continue;
+            }
+            sysEx.push_back(byte);
+            if (byte == endOfExclusive)
             {
                 if (listening)
                     callback->handleIncomingMidiMessage(
