@@ -744,3 +744,49 @@ TEST_F(PedalTest, ChattyReadsPutItsOwnSysExAheadOfTheAnswer)
         EXPECT_EQ(chatty.getClearNumberReplies(), c.clearReplies);
     }
 }
+
+TEST_F(PedalTest, ItsBootloaderRejectsAMessageWhosePiecesArriveFurtherApartThanItWaits)
+{
+    // The number request in two pieces, as a driver that splits SysEx hands it on.
+    constexpr int headSize = 4;
+    const Bytes head(rawReadNumber.getRawDataPointer(), headSize);
+    const Bytes tail(rawReadNumber.getRawDataPointer() + headSize, rawReadNumber.size() - headSize);
+    // A gap beyond the limit is slept out in full; one within it stays far inside it, however
+    // loaded the machine.
+    const struct
+    {
+        const char* name;
+        bool bootMode;
+        int maxGapMs;
+        int gapMs;
+        bool answered;
+    } cases[] = {
+        {"pieces within the gap", true, 1000, 20, true},
+        {"pieces beyond the gap", true, 100, 300, false},
+        {"no limit, pieces far apart", true, -1, 300, true},
+        {"pieces beyond the gap out of boot mode", false, 100, 300, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto pedalSettings = settings;
+        pedalSettings.installedNumber = oldNumber;
+        pedalSettings.bootMode = c.bootMode;
+        pedalSettings.bootloaderMaxGapMs = c.maxGapMs;
+        PedalEmulator split(ports, pedalSettings);
+        RawSide side(ports);
+        ASSERT_TRUE(side.isOpen());
+
+        EXPECT_TRUE(side.exchange(head).empty()) << "answered before the message was whole";
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.gapMs));
+        EXPECT_EQ(side.exchange(tail),
+                  c.answered ? std::vector<Bytes>{rawOldNumberReply} : std::vector<Bytes>{});
+        EXPECT_EQ(split.getRejectedCount(), c.answered ? 0 : 1);
+
+        const auto received = split.getReceived();
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_EQ(received[0].bytes, rawReadNumber);
+        EXPECT_EQ(received[0].pieces, 2);
+        EXPECT_GE(received[0].longestGap, std::chrono::milliseconds(c.gapMs));
+    }
+}

@@ -25,7 +25,8 @@ std::vector<DriverMessage> readMessages(const juce::var& list)
         for (const auto& entry : *array)
             messages.push_back({(double)entry["ms"], intOf(entry, "size"), intOf(entry, "command"),
                                 intOf(entry, "parameter"), intOf(entry, "block"),
-                                intOf(entry, "first"), intOf(entry, "last")});
+                                intOf(entry, "first"), intOf(entry, "last"), intOf(entry, "pieces"),
+                                (double)entry["gapMs"]});
     return messages;
 }
 
@@ -37,6 +38,7 @@ PedalState readPedal(const juce::var& entry)
     pedal.installedNumber = (juce::int64)entry["installedNumber"];
     pedal.restarts = entry["restarts"];
     pedal.lost = entry["lost"];
+    pedal.rejected = entry["rejected"];
     if (auto* flash = entry["flash"].getArray())
         for (const auto& block : *flash)
             pedal.flash[(int)block["block"]] = {(int)block["writes"], block["digest"].toString()};

@@ -19,6 +19,10 @@ struct DriverMessage
     /** The first and last byte. */
     int first = -1;
     int last = -1;
+    /** How many pieces the driver handed it to the device in, and the longest gap between
+        two of them. */
+    int pieces = 1;
+    double gapMs = 0.0;
 };
 
 /** An emulated pedal's state as the stand-in driver reports it. */
@@ -28,7 +32,10 @@ struct PedalState
     bool bootMode = false;
     juce::int64 installedNumber = 0;
     int restarts = 0;
+    /** Messages lost because they came while it erased or wrote a block. */
     int lost = 0;
+    /** Messages its boot mode rejected because their pieces came too far apart. */
+    int rejected = 0;
     /** Block number to (writes since the last erase, digest of the payload). */
     std::map<int, std::pair<int, juce::String>> flash;
     std::vector<DriverMessage> received;

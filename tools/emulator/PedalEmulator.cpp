@@ -91,6 +91,12 @@ int PedalEmulator::getLostCount() const
     return lost;
 }
 
+int PedalEmulator::getRejectedCount() const
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    return rejected;
+}
+
 std::vector<ReceivedMessage> PedalEmulator::getReceived() const
 {
     const std::lock_guard<std::mutex> guard(lock);
@@ -141,14 +147,20 @@ bool PedalEmulator::waitUntil(const std::function<bool()>& condition, int timeou
 
 void PedalEmulator::receive(const juce::MidiMessage& message)
 {
-    Incoming incoming;
-    incoming.message.arrival = Clock::now();
-    incoming.message.bytes.addArray(message.getRawData(), message.getRawDataSize());
-
+    const auto arrival = Clock::now();
     std::unique_lock<std::mutex> guard(lock);
-    incoming.sequence = ++receivedCount;
-    received.push_back(incoming.message);
-    inbox.push_back(std::move(incoming));
+    auto complete = assembler.take(message.getRawData(), message.getRawDataSize(), arrival);
+    // A piece of a SysEx still arriving: there is nothing to handle yet.
+    if (complete.empty())
+        return;
+    for (auto& whole : complete)
+    {
+        Incoming incoming;
+        incoming.message = std::move(whole);
+        incoming.sequence = ++receivedCount;
+        received.push_back(incoming.message);
+        inbox.push_back(std::move(incoming));
+    }
     const auto sequence = receivedCount;
     ++changes;
     wake.notify_all();
@@ -220,6 +232,12 @@ PedalEmulator::Effects PedalEmulator::handle(const ReceivedMessage& message)
     const auto& bytes = message.bytes;
     if (bytes.isEmpty() || bytes.getFirst() != sysex::start)
         return {};
+    if (bootMode && settings.bootloaderMaxGapMs >= 0 &&
+        message.longestGap > std::chrono::milliseconds(settings.bootloaderMaxGapMs))
+    {
+        ++rejected;
+        return {};
+    }
 
     const auto* data = bytes.getRawDataPointer() + 1;
     int size = bytes.size() - 1;
@@ -526,6 +544,8 @@ void PedalEmulator::restart(bool goodUpdate)
 
     const std::lock_guard<std::mutex> guard(lock);
     inbox.clear();
+    // A SysEx cut short by the restart is never completed.
+    assembler = SysExAssembler{};
     timers.clear();
     session = Session{};
     eraseEnd = writeEnd = {};

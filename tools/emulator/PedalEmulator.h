@@ -3,6 +3,7 @@
 #include "tools/emulator/FlashBlock.h"
 #include "tools/emulator/PedalSettings.h"
 #include "tools/emulator/ReceivedMessage.h"
+#include "tools/emulator/SysExAssembler.h"
 #include "tools/emulator/VirtualMidiPorts.h"
 
 #include <chrono>
@@ -29,9 +30,11 @@ namespace emulator
     reply) are delivered to the application, so a loaded machine cannot make the updater miss
     them; what takes time (erase, block writes, restart) runs later on its thread. Messages
     are judged by the time they arrived: one that arrives while the flash is erased, or a data
-    message that arrives while the previous block is still being written, is lost.
-    Every accessor is thread-safe. Destroying the emulator removes its ports and waits for its
-    thread. */
+    message that arrives while the previous block is still being written, is lost (a burst of
+    blocks loses those that come inside the previous one's write, and the update fails). A SysEx
+   that a driver hands on in pieces is put together again and judged once its last piece arrived;
+   with settings.bootloaderMaxGapMs its boot mode rejects one whose pieces came too far apart. Every
+   accessor is thread-safe. Destroying the emulator removes its ports and waits for its thread. */
 class PedalEmulator
 {
 public:
@@ -45,8 +48,11 @@ public:
     int getRestartCount() const;
     /** Messages lost because they arrived while it erased or wrote. */
     int getLostCount() const;
+    /** Messages its boot mode rejected because their pieces arrived too far apart. */
+    int getRejectedCount() const;
 
-    /** Everything that reached its input, including what it ignored, in arrival order. */
+    /** Everything that reached its input, including what it ignored, in arrival order; a
+        SysEx in pieces once it is whole. */
     std::vector<ReceivedMessage> getReceived() const;
     /** Its flash by block number. */
     std::map<int, FlashBlock> getFlash() const;
@@ -146,6 +152,7 @@ private:
     juce::int32 installedNumber;
     int restarts = 0;
     int lost = 0;
+    int rejected = 0;
     int readsSinceStart = 0;
     int answeredReads = 0;
     bool restartPending = false;
@@ -153,6 +160,7 @@ private:
     std::optional<Clock::time_point> lastReturn;
     juce::String inputId, outputId, twinInputId, twinOutputId;
 
+    SysExAssembler assembler;
     std::deque<Incoming> inbox;
     unsigned long long receivedCount = 0;
     unsigned long long handledCount = 0;

@@ -77,6 +77,10 @@ struct PedalSettings
     int chattyReads = 0;
     /** How many of its own SysEx go ahead of each of those chatty answers. */
     int chatterPerRead = 1;
+    /** In boot mode, the longest time its receiver waits between two pieces of one SysEx: a
+        message whose pieces arrive further apart is rejected, as a bootloader that times out
+        between bytes drops what it had. Negative: it waits however long it takes. */
+    int bootloaderMaxGapMs = -1;
 };
 
 } // namespace emulator

@@ -516,6 +516,9 @@ juce::var Driver::describeReceived(const std::vector<emulator::ReceivedMessage>&
         entry->setProperty(
             "ms", std::chrono::duration<double, std::milli>(message.arrival - started).count());
         entry->setProperty("size", bytes.size());
+        entry->setProperty("pieces", message.pieces);
+        entry->setProperty(
+            "gapMs", std::chrono::duration<double, std::milli>(message.longestGap).count());
         if (!bytes.isEmpty())
         {
             entry->setProperty("first", bytes.getFirst());
@@ -544,6 +547,7 @@ juce::var Driver::describePedal(const emulator::PedalEmulator& pedal) const
     entry->setProperty("installedNumber", (int)pedal.getInstalledNumber());
     entry->setProperty("restarts", pedal.getRestartCount());
     entry->setProperty("lost", pedal.getLostCount());
+    entry->setProperty("rejected", pedal.getRejectedCount());
 
     juce::Array<juce::var> flash;
     for (const auto& [number, block] : pedal.getFlash())

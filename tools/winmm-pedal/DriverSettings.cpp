@@ -92,6 +92,7 @@ emulator::PedalSettings readPedal(const juce::var& entry)
     readInto(entry, "eraseMs", pedal.times.eraseMs);
     readInto(entry, "blockWriteMs", pedal.times.blockWriteMs);
     readInto(entry, "restartMs", pedal.times.restartMs);
+    readInto(entry, "bootloaderMaxGapMs", pedal.bootloaderMaxGapMs);
     return pedal;
 }
 
@@ -137,6 +138,10 @@ DriverSettings DriverSettings::fromJson(const juce::String& json)
     readInto(root, "notReadyForMs", settings.notReadyForMs);
     readInto(root, "doneWhenBuffered", settings.doneWhenBuffered);
     readInto(root, "deliveryJitterMs", settings.deliveryJitterMs);
+    readInto(root, "stallDeliveryEvery", settings.stallDeliveryEvery);
+    readInto(root, "stallDeliveryMs", settings.stallDeliveryMs);
+    readInto(root, "longMessagePieceBytes", settings.longMessagePieceBytes);
+    readInto(root, "longMessagePieceGapMs", settings.longMessagePieceGapMs);
     readInto(root, "stallAtLongMessage", settings.stallAtLongMessage);
     readInto(root, "closeBusyTries", settings.closeBusyTries);
     readInto(root, "closeBusyPorts", settings.closeBusyPorts);

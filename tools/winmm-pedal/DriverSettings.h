@@ -106,6 +106,20 @@ struct DriverSettings
         one (in order). */
     bool doneWhenBuffered = false;
     int deliveryJitterMs = 0;
+    /** With doneWhenBuffered, a backlog that stalls and then bursts, as under Windows MIDI
+        Services, which marks a header done once it has queued the message: before every
+        stallDeliveryEvery-th long message of a handle (counted from 1; 0: never) the device
+        gets nothing for stallDeliveryMs while the program's headers go on being marked done,
+        and then every message copied by the end of the stall reaches it back to back. */
+    int stallDeliveryEvery = 0;
+    int stallDeliveryMs = 0;
+    /** Each long message reaches the device in pieces of longMessagePieceBytes, one
+        longMessagePieceGapMs after the other, as drivers and services that split SysEx hand
+        it on (0: whole). A piece is at least 4 bytes, and a rest of 3 bytes or fewer goes with
+        the piece before it: the in-memory port carries each piece as a juce::MidiMessage, which
+        takes 3 bytes or fewer only as a whole short message. */
+    int longMessagePieceBytes = 0;
+    int longMessagePieceGapMs = 0;
     /** The long message with this number (from 1, on each handle) stalls halfway until
         midiOutReset, which gives its header back marked done: the device got only its first
         half. 0: none stalls. */

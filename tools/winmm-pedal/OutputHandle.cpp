@@ -16,6 +16,9 @@ constexpr int channels = 16;
 constexpr juce::uint8 controlChange = 0xB0;
 constexpr juce::uint8 sustainPedal = 64;
 constexpr juce::uint8 allNotesOff = 123;
+// The fewest bytes a piece of a long message can have: juce::MidiMessage takes 3 or fewer only
+// as a whole short message.
+constexpr int smallestPiece = 4;
 
 std::atomic<int> resetCount{0};
 std::atomic<int> freedHeaderWrites{0};
@@ -39,6 +42,12 @@ OutputHandle::OutputHandle(juce::MidiDeviceInfo port, std::unique_ptr<midi::Midi
     , vanishedSend(settings.vanishedSend)
     , doneWhenBuffered(settings.doneWhenBuffered)
     , deliveryJitterMs(settings.deliveryJitterMs)
+    , stallDeliveryEvery(settings.stallDeliveryEvery)
+    , stallDeliveryMs(settings.stallDeliveryMs)
+    , pieceBytes(settings.longMessagePieceBytes > 0
+                     ? std::max(settings.longMessagePieceBytes, smallestPiece)
+                     : 0)
+    , pieceGapMs(settings.longMessagePieceGapMs)
     , stallAtLongMessage(settings.stallAtLongMessage)
     , closeBusyTries(busyCloseTries)
     , unprepareFails(settings.unprepareFails)
@@ -234,15 +243,14 @@ void OutputHandle::runSender()
         }
         else if (doneWhenBuffered)
         {
-            deliveries.push_back(message);
+            deliveries.push_back(
+                {message, stallDeliveryEvery > 0 && longMessages % stallDeliveryEvery == 0});
             finish(inFlight, true);
         }
         else
         {
             guard.unlock();
-            const bool delivered = presence();
-            if (delivered)
-                output->sendMessageNow(message);
+            const bool delivered = deliver(message);
             pause(doneDelayMs);
             guard.lock();
             // A message the device took is done even when the device vanishes right after
@@ -271,26 +279,68 @@ void OutputHandle::stallUntilReset(std::unique_lock<std::mutex>& guard,
 void OutputHandle::runDeliverer()
 {
     std::unique_lock<std::mutex> guard(lock);
+    // How many of the messages waiting still go out back to back, after a stall.
+    size_t burstLeft = 0;
     for (;;)
     {
         // Closing lets the buffered bytes out first.
         changed.wait(guard, [this] { return closing || !deliveries.empty(); });
         if (deliveries.empty())
             return;
-        const int delayMs = deliveryJitterMs > 0 ? jitter.nextInt(deliveryJitterMs + 1) : 0;
+        if (deliveries.front().stallsFirst)
+        {
+            deliveries.front().stallsFirst = false;
+            // Closing ends a stall, so the handle's end waits for no more than the bytes.
+            changed.wait_for(guard, std::chrono::milliseconds(stallDeliveryMs),
+                             [this] { return closing; });
+            // What the program handed over meanwhile, marked done long since, bursts out.
+            burstLeft = deliveries.size();
+            continue;
+        }
+        const int delayMs =
+            burstLeft == 0 && deliveryJitterMs > 0 ? jitter.nextInt(deliveryJitterMs + 1) : 0;
         guard.unlock();
         pause(delayMs);
         guard.lock();
         // A reset during the pause dropped it.
         if (deliveries.empty())
+        {
+            burstLeft = 0;
             continue;
-        const auto message = deliveries.front();
+        }
+        const auto message = deliveries.front().message;
         deliveries.pop_front();
+        burstLeft = burstLeft > 0 ? burstLeft - 1 : 0;
         guard.unlock();
-        if (presence())
-            output->sendMessageNow(message);
+        deliver(message);
         guard.lock();
     }
+}
+
+bool OutputHandle::deliver(const juce::MidiMessage& message)
+{
+    const auto* bytes = message.getRawData();
+    const int size = message.getRawDataSize();
+    if (pieceBytes == 0 || size <= pieceBytes)
+    {
+        if (!presence())
+            return false;
+        output->sendMessageNow(message);
+        return true;
+    }
+    for (int offset = 0; offset < size;)
+    {
+        int length = std::min(pieceBytes, size - offset);
+        if (size - offset - length < smallestPiece)
+            length = size - offset;
+        if (offset > 0)
+            pause(pieceGapMs);
+        if (!presence())
+            return false;
+        output->sendMessageNow(juce::MidiMessage(bytes + offset, length));
+        offset += length;
+    }
+    return true;
 }
 
 bool OutputHandle::writeFlags(MIDIHDR* header, DWORD set, DWORD clear)

@@ -25,10 +25,11 @@ namespace winmmpedal
     flight ends as the settings say: never marked done, or done although it never arrived.
 
     As unkind as real drivers when the settings ask: headers done as soon as they are copied
-    and delivered later, unevenly; a message that stalls until a reset cuts it short; closes
-    and unprepares that fail. A reset sends note-offs and sustain-offs on every channel to the
-    device, as many drivers do. A closed handle lets go of the headers still prepared on it by
-    clearing their prepared flag.
+    and delivered later, unevenly, or after a stall in a burst; long messages handed to the
+    device in pieces with gaps between them; a message that stalls until a reset cuts it
+    short; closes and unprepares that fail. A reset sends note-offs and sustain-offs on every
+    channel to the device, as many drivers do. A closed handle lets go of the headers still
+    prepared on it by clearing their prepared flag.
 
     Every write to a header is guarded: the header must still be the one prepared (its data
     pointer and length unchanged). A header the program freed fails the check, when freed
@@ -70,10 +71,20 @@ private:
         DWORD length = 0;
     };
 
+    /** A message copied for the device, and whether its delivery waits out a stall first. */
+    struct Delivery
+    {
+        juce::MidiMessage message;
+        bool stallsFirst = false;
+    };
+
     /** MMSYSERR_NODRIVER is due: the device is gone (counted). */
     bool refusedAsGone();
     void runSender();
     void runDeliverer();
+    /** Hands a message to the device, in pieces when the settings ask (lock not held);
+        false when the device was gone before the last piece. */
+    bool deliver(const juce::MidiMessage& message);
     void stallUntilReset(std::unique_lock<std::mutex>& guard, const juce::MidiMessage& message);
     void sendOffs();
     /** Sets and clears header flags, if the header still is the one prepared (lock held). */
@@ -88,6 +99,10 @@ private:
     const DriverSettings::VanishedSend vanishedSend;
     const bool doneWhenBuffered;
     const int deliveryJitterMs;
+    const int stallDeliveryEvery;
+    const int stallDeliveryMs;
+    const int pieceBytes;
+    const int pieceGapMs;
     const int stallAtLongMessage;
     const int closeBusyTries;
     const bool unprepareFails;
@@ -102,7 +117,7 @@ private:
     int longMessages = 0;
     int closeTries = 0;
     std::map<MIDIHDR*, Shape> prepared;
-    std::deque<juce::MidiMessage> deliveries;
+    std::deque<Delivery> deliveries;
     juce::Random jitter;
     std::thread sender, deliverer;
 };
