@@ -64,17 +64,6 @@ child=
 atoms=
 trap 'stop_program; [ -z "$atoms" ] || kill "$atoms"; rm -f "$log" "$atoms_ready"' EXIT
 
-# The window manager's protocol atoms, made before the first program starts and kept while
-# the programs come and go: without them the framework knows no close request.
-"$close_request" --hold-atoms >"$atoms_ready" &
-atoms=$!
-until [ -s "$atoms_ready" ]; do
-    kill -0 "$atoms" 2>/dev/null || {
-        echo "screenshots: $close_request --hold-atoms ended" >&2
-        exit 1
-    }
-    sleep 0.05
-done
 
 start_program() {
     : >"$log"
@@ -117,6 +106,22 @@ shoot() {
 
 click() {
     xdotool mousemove --window "$1" "$2" "$3" click 1
+}
+
+# Makes the window manager's protocol atoms and keeps them until the script ends; a program
+# started afterwards knows a close request (the framework takes those atoms only if they
+# exist when it starts). Only the close question's run needs them; the runs before it start
+# on the server as it was.
+hold_window_manager_atoms() {
+    "$close_request" --hold-atoms >"$atoms_ready" &
+    atoms=$!
+    until [ -s "$atoms_ready" ]; do
+        kill -0 "$atoms" 2>/dev/null || {
+            echo "screenshots: $close_request --hold-atoms ended" >&2
+            exit 1
+        }
+        sleep 0.05
+    done
 }
 
 # Waits for a window of the program with this title while moving the pointer to and fro over
@@ -191,6 +196,7 @@ stop_program
 
 # Closing the window while the pedal is erased asks first (the close button's request, sent as
 # a window manager sends it: this server has none).
+hold_window_manager_atoms
 PIVLEN_EMULATED_PEDAL=boot start_program
 wait_for_line "Update button: enabled"
 main=$(window_titled "Firmware Updater")
