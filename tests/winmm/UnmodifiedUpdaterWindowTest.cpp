@@ -43,6 +43,22 @@ bool wasProbed(const DriverReport& report)
     return hasReceived(report, midi::sysex::probe);
 }
 
+// The driver's report once it names the pedal. The driver replaces its file whole, and under
+// Wine the old one is gone for a moment before the new one is in place: a read then finds
+// nothing.
+DriverReport reportWithThePedal(const UpdaterRun& run)
+{
+    DriverReport found;
+    run.waitForReport(
+        [&found](const DriverReport& report)
+        {
+            found = report;
+            return report.pedals.size() == 1;
+        },
+        searchTimeoutMs);
+    return found;
+}
+
 // Where the update button sits in the window: the panel's own layout at the size of the
 // window's client area, which the panel fills.
 std::optional<juce::Point<int>> updateButtonCentre(const UpdaterWindow& window)
@@ -104,21 +120,25 @@ TEST(UnmodifiedUpdater, InteractiveUpdateHoldsOffTheEndOfTheSessionFromTheEraseT
         << run.describe();
     EXPECT_EQ(window.queryEndSession(answerTimeoutMs), std::optional<bool>(false));
     // Both answers came before the verdict: the pedal had not restarted yet.
-    EXPECT_EQ(run.report().pedals.front().restarts, 0);
+    const auto duringTransfer = reportWithThePedal(run);
+    ASSERT_EQ(duringTransfer.pedals.size(), 1u) << run.describe();
+    EXPECT_EQ(duringTransfer.pedals.front().restarts, 0);
 
     // The pedal's state is taken once it is back with the new firmware, while the updater
     // runs: the driver writes its report from a thread of the updater's, so a report read
     // after the updater ended may be one it was cut off writing.
     const auto imageNumber = FirmwareClass().getSvnNumber();
+    DriverReport backWithTheImage;
     ASSERT_TRUE(run.waitForReport(
-        [imageNumber](const DriverReport& report)
+        [imageNumber, &backWithTheImage](const DriverReport& report)
         {
+            backWithTheImage = report;
             return report.pedals.size() == 1 && report.pedals.front().restarts == 1 &&
                    report.pedals.front().installedNumber == imageNumber;
         },
         updateTimeoutMs))
         << run.describe();
-    const auto pedal = run.report().pedals.front();
+    const auto pedal = backWithTheImage.pedals.front();
     winmmtest::expectWholeImageWrittenInOrder(pedal);
     const auto commands = pedal.commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), midi::sysex::startUpdate), 1);
