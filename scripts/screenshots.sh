@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Takes screenshots of the updater at each stage of an update, as PNG files: the main window
 # with no device, ready, erasing, writing, after success and after two failures (a wrong
-# build number read back; a pedal that never came back, whose bar ends full) and the help
-# window. The emulated edition plays the pedal; everything runs on a private virtual X
-# server, so nothing appears on the screen of the person running it.
+# build number read back; a pedal that never came back, whose bar ends full), the help
+# window and the question asked when the window is closed during the update. The emulated
+# edition plays the pedal; everything runs on a private virtual X server, so nothing appears
+# on the screen of the person running it.
 # Usage: scripts/screenshots.sh [output folder]   (default: build/screenshots)
 # Needs a build of the default preset (scripts/run.sh or scripts/test.sh makes one).
 set -euo pipefail
@@ -13,6 +14,7 @@ cd "$(dirname "$0")/.."
 . scripts/lib/run-display.sh
 
 program="build/default/tools/emulated-updater/PivlenEmulatedUpdater_artefacts/Debug/Pivlen Emulated Updater"
+close_request=build/default/tools/close-request/close-request
 
 # Where the panel's buttons are inside the main window (650 wide): see view/Updater.cpp.
 help_button=(593 17)
@@ -32,6 +34,12 @@ status_line() {
 erasing_line=$(status_line erasing)
 succeeded_line=$(status_line succeeded)
 failed_line=$(status_line failed)
+# The close question's title (view/CloseQuestion.h).
+question_title=$(sed -n 's/^ *static constexpr const char\* title = "\(.*\)";$/\1/p' view/CloseQuestion.h)
+[ -n "$question_title" ] || {
+    echo "screenshots: view/CloseQuestion.h names no title" >&2
+    exit 1
+}
 
 # Fast enough to be quick, slow enough that the erasing stage lasts a few seconds.
 export PIVLEN_EMULATED_TIME_SCALE=0.2
@@ -39,18 +47,23 @@ wait_seconds=60
 
 if [ "${1:-}" != "--on-virtual-display" ]; then
     out=$(realpath -m -- "${1:-build/screenshots}")
-    [ -x "$program" ] || {
-        echo "$program is missing: build the default preset first" >&2
-        exit 1
-    }
+    for built in "$program" "$close_request"; do
+        [ -x "$built" ] || {
+            echo "$built is missing: build the default preset first" >&2
+            exit 1
+        }
+    done
     mkdir -p "$out"
     run_virtual_display "$0" --on-virtual-display "$out"
     exit
 fi
 out=$2
 log=$(mktemp)
+atoms_ready=$(mktemp)
 child=
-trap 'stop_program; rm -f "$log"' EXIT
+atoms=
+trap 'stop_program; [ -z "$atoms" ] || kill "$atoms"; rm -f "$log" "$atoms_ready"' EXIT
+
 
 start_program() {
     : >"$log"
@@ -93,6 +106,45 @@ shoot() {
 
 click() {
     xdotool mousemove --window "$1" "$2" "$3" click 1
+}
+
+# Makes the window manager's protocol atoms and keeps them until the script ends; a program
+# started afterwards knows a close request (the framework takes those atoms only if they
+# exist when it starts). Only the close question's run needs them; the runs before it start
+# on the server as it was.
+hold_window_manager_atoms() {
+    "$close_request" --hold-atoms >"$atoms_ready" &
+    atoms=$!
+    until [ -s "$atoms_ready" ]; do
+        kill -0 "$atoms" 2>/dev/null || {
+            echo "screenshots: $close_request --hold-atoms ended" >&2
+            exit 1
+        }
+        sleep 0.05
+    done
+}
+
+# Waits for a window of the program with this title while moving the pointer to and fro over
+# another of its windows. The framework reads its X connection only when the connection has
+# news: a request that Xlib took into its queue during another call (the close request below)
+# waits there until the next event comes, and on this bare server nothing else sends one.
+window_titled_nudging() {
+    local title=$1 nudged=$2 found x=10 pattern
+    local deadline=$((SECONDS + wait_seconds))
+    # xdotool takes the name as a regular expression: the title's own characters are escaped.
+    pattern=$(printf '%s' "$title" | sed 's/[]\/$*.^?+(){}|[]/\\&/g')
+    until found=$(xdotool search --all --onlyvisible --pid "$child" --name "^$pattern\$" | head -1) &&
+        [ -n "$found" ]; do
+        if [ $SECONDS -ge $deadline ] || ! kill -0 "$child" 2>/dev/null; then
+            echo "never saw a window titled \"$title\"; the program printed:" >&2
+            cat "$log" >&2
+            exit 1
+        fi
+        x=$((30 - x))
+        xdotool mousemove --window "$nudged" "$x" 10
+        sleep 0.1
+    done
+    echo "$found"
 }
 
 # No pedal attached.
@@ -140,4 +192,17 @@ main=$(window_titled "Firmware Updater")
 click "$main" "${update_button[@]}"
 wait_for_line "$failed_line"
 shoot "$main" 8-failure-pedal-not-back
+stop_program
+
+# Closing the window while the pedal is erased asks first (the close button's request, sent as
+# a window manager sends it: this server has none).
+hold_window_manager_atoms
+PIVLEN_EMULATED_PEDAL=boot start_program
+wait_for_line "Update button: enabled"
+main=$(window_titled "Firmware Updater")
+click "$main" "${update_button[@]}"
+wait_for_line "$erasing_line"
+"$close_request" "$main"
+question=$(window_titled_nudging "$question_title" "$main")
+shoot "$question" 9-close-question
 stop_program

@@ -1,6 +1,7 @@
 #include "winmm/UpdaterRun.h"
 
 #include "winmm/StandInDriver.h"
+#include "winmm/UpdaterWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -11,28 +12,6 @@
 
 namespace winmmtest
 {
-
-namespace
-{
-
-struct WindowSearch
-{
-    DWORD processId;
-    HWND found;
-};
-
-BOOL CALLBACK findProcessWindow(HWND window, LPARAM searchPointer)
-{
-    auto* search = reinterpret_cast<WindowSearch*>(searchPointer);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner != search->processId || !IsWindowVisible(window))
-        return TRUE;
-    search->found = window;
-    return FALSE;
-}
-
-} // namespace
 
 UpdaterRun::UpdaterRun(const juce::String& name, const juce::String& driverSettingsJson)
 {
@@ -125,9 +104,7 @@ std::optional<int> UpdaterRun::waitForExit(int timeoutMs)
 
 bool UpdaterRun::closeWindow()
 {
-    WindowSearch search{processId, nullptr};
-    EnumWindows(findProcessWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found != nullptr && PostMessageW(search.found, WM_CLOSE, 0, 0) != FALSE;
+    return UpdaterWindow(processId).close();
 }
 
 std::string UpdaterRun::describe() const

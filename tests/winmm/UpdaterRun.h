@@ -21,6 +21,8 @@ public:
     ~UpdaterRun();
 
     bool start(const juce::String& arguments);
+    /** The Windows process id; 0 before start. */
+    unsigned long getProcessId() const noexcept { return processId; }
     /** The exit code as Windows reports it (signed), or nothing when it runs on. */
     std::optional<int> waitForExit(int timeoutMs);
     /** Asks the updater's window to close, as its close button does. */
