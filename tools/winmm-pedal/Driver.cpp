@@ -517,8 +517,8 @@ juce::var Driver::describeReceived(const std::vector<emulator::ReceivedMessage>&
             "ms", std::chrono::duration<double, std::milli>(message.arrival - started).count());
         entry->setProperty("size", bytes.size());
         entry->setProperty("pieces", message.pieces);
-        entry->setProperty(
-            "gapMs", std::chrono::duration<double, std::milli>(message.longestGap).count());
+        entry->setProperty("gapMs",
+                           std::chrono::duration<double, std::milli>(message.longestGap).count());
         if (!bytes.isEmpty())
         {
             entry->setProperty("first", bytes.getFirst());
@@ -614,7 +614,14 @@ void Driver::writeReport()
     const auto state = fingerprint();
     const auto text = report();
     const std::lock_guard<std::mutex> guard(reportLock);
-    if (juce::File(reportPath).replaceWithText(text))
+    // Written beside the report and moved over it in one step (a rename): a reader never finds
+    // the report missing or half written, as it did while the framework's replace deleted the
+    // old file first under Wine, and a program that ends mid-write leaves the last whole one.
+    const juce::File target(reportPath);
+    const auto next = target.getSiblingFile(target.getFileName() + ".next");
+    if (next.replaceWithText(text) &&
+        MoveFileExW(next.getFullPathName().toWideCharPointer(),
+                    target.getFullPathName().toWideCharPointer(), MOVEFILE_REPLACE_EXISTING))
         writtenState = state;
 }
 
