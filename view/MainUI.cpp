@@ -20,13 +20,17 @@ MainUI::MainUI(controller::ControllerIF* controllerToUse)
                            juce::Colour(zt_LookAndFeel::Palette::darkBackground),
                            juce::DocumentWindow::closeButton, true)
 {
+    // Set before the window first shows, as are its size and place: a change of title bar
+    // builds the native window anew, and a window shown once and then destroyed flashes on
+    // the desktop (under Wine without a window manager it held the message thread for
+    // seconds per window).
+    setUsingNativeTitleBar(true);
     updater = std::make_unique<Updater>(controllerToUse);
     setResizable(true, false);
     // The window shows the panel but does not own it: `updater` deletes it, once.
     setContentNonOwned(updater.get(), false);
-    setVisible(true);
     centreWithSize(windowWidth, windowHeight);
-    setUsingNativeTitleBar(true);
+    setVisible(true);
     holdPanelAtItsSize();
 }
 
