@@ -11,23 +11,21 @@
 namespace
 {
 
+using winmmtest::closeTimeoutMs;
+using winmmtest::gsSynth;
+using winmmtest::searchTimeoutMs;
 using winmmtest::UpdaterRun;
+using winmmtest::updateTimeoutMs;
 
-// An unattended update takes about 45 s at the documented timing.
-constexpr int updateTimeoutMs = 180000;
-constexpr int searchTimeoutMs = 30000;
 // How long a pedal that is not in boot mode is watched for a transfer that must not start:
 // an automatic update sends its first message well within this once the pedal is found.
 constexpr int noTransferWindowMs = 3000;
-constexpr int closeTimeoutMs = 30000;
 // How soon a run whose pedal output stopped returning from the driver ends: the link's bound
 // on the call (0.4 s), the failure and the shut-down take about a second; a run that waited
 // for the call, or for the pedal's restart, would take far longer.
 constexpr int stuckExitTimeoutMs = 10000;
 // The documented pause between data messages of an automatic update.
 constexpr double autoDataPauseMs = 40.0;
-
-const juce::String gsSynth = R"({"name": "Microsoft GS Wavetable Synth", "hasInput": false})";
 
 // A search probes every output at once and some again, so the devices that are not the pedal
 // may get probes, but nothing else.
@@ -67,7 +65,7 @@ TEST(UnmodifiedUpdater, UnattendedUpdateOfABootModePedalWritesTheWholeImageAndEn
     EXPECT_EQ(pedal.restarts, 1);
     EXPECT_EQ(pedal.lost, 0);
     EXPECT_EQ(report.openHandles, 0);
-    expectOnlyProbes(report, "Microsoft GS Wavetable Synth");
+    expectOnlyProbes(report, winmmtest::gsSynthName);
 
     // Between data messages, on the driver's clock, never less than the documented pause.
     std::vector<double> dataArrivals;
@@ -92,7 +90,7 @@ TEST(UnmodifiedUpdater, UnattendedRunWithoutAPedalEndsWithMinusOneAndSendsNoFirm
     EXPECT_EQ(*exitCode, -1);
 
     const auto report = run.report();
-    expectOnlyProbes(report, "Microsoft GS Wavetable Synth");
+    expectOnlyProbes(report, winmmtest::gsSynthName);
     expectOnlyProbes(report, "Other Maker Keys");
 }
 

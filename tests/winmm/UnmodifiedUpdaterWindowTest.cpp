@@ -1,7 +1,8 @@
 // The real updater executable, unmodified, started as a user starts it, against the stand-in
 // driver's emulated pedal, and seen from outside as Windows and a screen reader see its main
-// window: its answer to the end of the session while the pedal is written and after, and its
-// answer to UI Automation.
+// window: its answer to the end of the session while the pedal is written and after, its
+// answer to UI Automation, and how soon it answers at all while a device's driver never
+// returns.
 #include "midi/SysExProtocol.h"
 #include "midi/Timing.h"
 #include "model/FirmwareClass.h"
@@ -13,22 +14,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <iostream>
+#include <thread>
 
 namespace
 {
 
+using winmmtest::closeTimeoutMs;
 using winmmtest::DriverReport;
+using winmmtest::gsSynth;
+using winmmtest::searchTimeoutMs;
 using winmmtest::UpdaterRun;
 using winmmtest::UpdaterWindow;
+using winmmtest::updateTimeoutMs;
 
-// An interactive update takes about 50 s at the documented timing.
-constexpr int updateTimeoutMs = 180000;
-constexpr int searchTimeoutMs = 30000;
 constexpr int windowTimeoutMs = 30000;
 constexpr int answerTimeoutMs = 30000;
-constexpr int closeTimeoutMs = 30000;
-
-const juce::String gsSynth = R"({"name": "Microsoft GS Wavetable Synth", "hasInput": false})";
 
 bool hasReceived(const DriverReport& report, int command)
 {
@@ -190,4 +192,92 @@ TEST(UnmodifiedUpdater, WindowAnswersUiAutomationOnceTheRunIsPastStartUp)
     const auto exitCode = run.waitForExit(closeTimeoutMs);
     ASSERT_TRUE(exitCode.has_value()) << "the updater did not close: " << run.describe();
     EXPECT_EQ(*exitCode, 0);
+}
+
+namespace
+{
+
+// How long Windows lets a window go without answering before it calls the program "Not
+// Responding" and offers to end it.
+constexpr int notRespondingMs = 5000;
+
+/** Asks the updater's message thread, over and over from a thread of the test's own, how
+    soon it answers, as Windows does to tell a program that still responds. */
+class AnswerWatch
+{
+public:
+    explicit AnswerWatch(unsigned long processId)
+        : window(processId)
+        , asker([this] { askUntilStopped(); })
+    {
+    }
+
+    ~AnswerWatch()
+    {
+        stopped = true;
+        asker.join();
+    }
+
+    int answers() const { return answered; }
+    int longestAnswerMs() const { return longest; }
+
+private:
+    void askUntilStopped()
+    {
+        while (!stopped)
+        {
+            if (const auto answerMs = window.answerTimeMs(notRespondingMs))
+            {
+                longest = std::max(longest.load(), *answerMs);
+                ++answered;
+            }
+            juce::Thread::sleep(20);
+        }
+    }
+
+    const UpdaterWindow window;
+    std::atomic<bool> stopped{false};
+    std::atomic<int> answered{0}, longest{0};
+    std::thread asker;
+};
+
+} // namespace
+
+TEST(UnmodifiedUpdater, UnattendedUpdatePastADeviceWhoseSendNeverReturnsKeepsTheWindowAnswering)
+{
+    // The synth, listed before the pedal, never returns from its first long send: the first
+    // search's probe.
+    UpdaterRun run("stuck-synth", "{\"devicesBefore\": [" + gsSynth +
+                                      R"(], "pedals": [{}], "blockedCalls": [)" + R"({"port": ")" +
+                                      winmmtest::gsSynthName +
+                                      R"(", "call": "midiOutLongMsg", "from": 1, "ms": -1}]})");
+    ASSERT_TRUE(run.start("--autoupdate"));
+    std::optional<int> exitCode;
+    int answers = 0, longestAnswerMs = 0;
+    {
+        const AnswerWatch watch(run.getProcessId());
+        exitCode = run.waitForExit(updateTimeoutMs);
+        answers = watch.answers();
+        longestAnswerMs = watch.longestAnswerMs();
+    }
+    ASSERT_TRUE(exitCode.has_value()) << "the updater did not end: " << run.describe();
+    EXPECT_EQ(*exitCode, 0);
+
+    const auto report = run.report();
+    // Called once, and never again by the searches after the restart.
+    EXPECT_EQ(report.blockedCalls, 1);
+    EXPECT_TRUE(report.devices.at(winmmtest::gsSynthName).empty());
+    ASSERT_EQ(report.pedals.size(), 1u);
+    winmmtest::expectWholeImageWrittenInOrder(report.pedals.front());
+    EXPECT_EQ(report.pedals.front().installedNumber, FirmwareClass().getSvnNumber());
+
+    // Asked every few tens of milliseconds from the start to the end of a run of about 45 s,
+    // the window answered throughout and never went as long without an answer as Windows
+    // waits before it calls a program hung. A search holds the message thread for its three
+    // probe pauses (about a second), and the stuck call adds its bound to the first search
+    // only; a window shown before its title bar was set held start-up for ten seconds here.
+    EXPECT_GT(answers, 100);
+    EXPECT_LT(longestAnswerMs, notRespondingMs);
+    ::testing::Test::RecordProperty("longestAnswerMs", longestAnswerMs);
+    std::cout << "longest answer: " << longestAnswerMs << " ms, of " << answers << "\n";
 }

@@ -10,6 +10,17 @@
 namespace winmmtest
 {
 
+// How long the real executable's runs are given: an update takes about 45 s unattended and
+// 50 s interactive at the documented timing, a search well under a second, a close about a
+// second; the bounds leave a loaded machine room many times over.
+inline constexpr int updateTimeoutMs = 180000;
+inline constexpr int searchTimeoutMs = 30000;
+inline constexpr int closeTimeoutMs = 30000;
+
+/** The software synth every Windows computer lists first: an output without an input. */
+inline const juce::String gsSynthName = "Microsoft GS Wavetable Synth";
+inline const juce::String gsSynth = R"({"name": ")" + gsSynthName + R"(", "hasInput": false})";
+
 /** One run of the real, unmodified updater executable, as a user would start it, in a folder
     of its own beside the stand-in winmm.dll that the test's Wine DLL override makes it load;
     the driver's settings and report go through the files PIVLEN_WINMM_SETTINGS and

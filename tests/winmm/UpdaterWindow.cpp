@@ -36,6 +36,24 @@ HWND findNow(DWORD processId)
     return search.found;
 }
 
+BOOL CALLBACK findAnyWindow(HWND window, LPARAM searchPointer)
+{
+    auto* search = reinterpret_cast<WindowSearch*>(searchPointer);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->processId)
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+HWND findAnyNow(DWORD processId)
+{
+    WindowSearch search{processId, nullptr};
+    EnumWindows(findAnyWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 } // namespace
 
 void* UpdaterWindow::find(int timeoutMs) const
@@ -102,6 +120,21 @@ bool UpdaterWindow::close() const
 {
     const auto window = findNow(processId);
     return window != nullptr && PostMessageW(window, WM_CLOSE, 0, 0) != FALSE;
+}
+
+std::optional<int> UpdaterWindow::answerTimeMs(int timeoutMs) const
+{
+    const auto window = findAnyNow(processId);
+    if (window == nullptr)
+        return std::nullopt;
+    const auto sent = juce::Time::getMillisecondCounterHiRes();
+    DWORD_PTR result = 0;
+    SetLastError(ERROR_SUCCESS);
+    if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, (UINT)timeoutMs, &result) != 0)
+        return (int)(juce::Time::getMillisecondCounterHiRes() - sent);
+    if (GetLastError() == ERROR_TIMEOUT)
+        return timeoutMs;
+    return std::nullopt;
 }
 
 } // namespace winmmtest

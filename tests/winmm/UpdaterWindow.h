@@ -11,11 +11,11 @@ namespace winmmtest
     and reaches it: through the window manager's messages and real input, never through
     hooks inside the updater.
 
-    The framework builds the window twice at start-up: first without the native title bar,
-    then again with it, and the first one (with its shadow windows beside it) is destroyed.
-    A message or a click sent to it is lost. This window is the one with the native title
-    bar, which lives for the rest of the run; it is looked up again at every use, so a
-    handle that has gone is never used. */
+    The framework builds the native window twice at start-up: first without the native
+    title bar, never shown, then again with it; the first one is destroyed. A message or a
+    click sent to it is lost. This window is the one with the native title bar, which lives
+    for the rest of the run; it is looked up again at every use, so a handle that has gone
+    is never used. */
 class UpdaterWindow
 {
 public:
@@ -47,6 +47,14 @@ public:
 
     /** Asks the window to close, as its close button does. */
     bool close() const;
+
+    /** How long the program's message thread took to answer a message sent to one of its
+        windows (WM_NULL, as Windows itself asks whether a program still responds): the time
+        in milliseconds, timeoutMs when no answer came within it, or nothing when the program
+        had no window to ask (before start-up made one, or one went away while it was asked).
+        Any of its windows will do: the framework's windows all belong to that one thread,
+        and its hidden message window is there from start-up, before the main window. */
+    std::optional<int> answerTimeMs(int timeoutMs) const;
 
 private:
     unsigned long processId;
