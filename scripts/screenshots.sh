@@ -6,7 +6,7 @@
 # edition plays the pedal; everything runs on a private virtual X server, so nothing appears
 # on the screen of the person running it.
 # Usage: scripts/screenshots.sh [output folder]   (default: build/screenshots)
-# Needs a build of the default preset (scripts/run.sh or scripts/test.sh makes one).
+# Needs a build of the default preset (scripts/run.sh makes one).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

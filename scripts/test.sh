@@ -6,21 +6,10 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 
-export CCACHE_BASEDIR="$PWD"
-# shellcheck source=scripts/lib/run-display.sh
-. scripts/lib/run-display.sh
-
-build_and_test() {
-    local preset=$1
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset"
-    run_display ctest --preset "$preset"
-}
-
-build_and_test default
-
-# Every test again under AddressSanitizer and UndefinedBehaviorSanitizer, and the threaded
-# ones under ThreadSanitizer.
+# Every test under AddressSanitizer and UndefinedBehaviorSanitizer, and the threaded ones
+# under ThreadSanitizer. The sanitizers' build is the default build (Debug, the same warnings,
+# JUCE's assertions) with the checks added, so the whole suite runs once, there: a run in the
+# default build as well would check nothing more and cost a build of its own.
 scripts/sanitizers.sh
 
 # The Windows program: cross-built with MinGW-w64, its tests run under Wine.
