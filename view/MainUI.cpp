@@ -20,18 +20,31 @@ MainUI::MainUI(controller::ControllerIF* controllerToUse)
                            juce::Colour(zt_LookAndFeel::Palette::darkBackground),
                            juce::DocumentWindow::closeButton, true)
 {
-    // Set before the window first shows, as are its size and place: a change of title bar
-    // builds the native window anew, and a window shown once and then destroyed flashes on
-    // the desktop (under Wine without a window manager it held the message thread for
-    // seconds per window).
-    setUsingNativeTitleBar(true);
     updater = std::make_unique<Updater>(controllerToUse);
     setResizable(true, false);
     // The window shows the panel but does not own it: `updater` deletes it, once.
     setContentNonOwned(updater.get(), false);
+    showWithNativeTitleBar();
+    holdPanelAtItsSize();
+}
+
+// On Windows the title bar, the size and the place are set before the window first shows: a
+// change of title bar makes the framework build the native window anew, and the one already
+// shown flashes on the desktop as it is destroyed (under Wine without a window manager each
+// destroyed window held the message thread for two seconds). On X11 a window given the
+// native title bar before it first showed took no clicks on a server without a window
+// manager, so there the window shows first.
+void MainUI::showWithNativeTitleBar()
+{
+#if JUCE_WINDOWS
+    setUsingNativeTitleBar(true);
     centreWithSize(windowWidth, windowHeight);
     setVisible(true);
-    holdPanelAtItsSize();
+#else
+    setVisible(true);
+    centreWithSize(windowWidth, windowHeight);
+    setUsingNativeTitleBar(true);
+#endif
 }
 
 // The framework applies resize limits to the whole native window, its frame included, and

@@ -27,6 +27,7 @@ public:
 
 private:
     void openHelpWindow(const juce::String& helpText);
+    void showWithNativeTitleBar();
     void holdPanelAtItsSize();
     void askBeforeClosing();
 
