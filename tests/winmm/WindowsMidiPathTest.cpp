@@ -8,6 +8,7 @@
 #include "model/FirmwareClass.h"
 #include "model/Model.h"
 #include "support/MessageLoop.h"
+#include "support/SmallImage.h"
 #include "support/WaitUntil.h"
 #include "winmm/DriverRig.h"
 
@@ -129,8 +130,8 @@ TEST_F(WindowsMidiPath, UnattendedUpdateSucceedsAndReachesOnlyThePedal)
 
     const auto report = StandInDriver::report();
     ASSERT_EQ(report.pedals.size(), 1u);
-    winmmtest::expectWholeImageWrittenInOrder(report.pedals[0]);
-    EXPECT_EQ(report.pedals[0].installedNumber, FirmwareClass().getSvnNumber());
+    winmmtest::expectWholeImageWrittenInOrder(report.pedals[0], rig.image());
+    EXPECT_EQ(report.pedals[0].installedNumber, rig.image().getSvnNumber());
     expectNothingButProbesElsewhere(report);
 }
 
@@ -373,7 +374,7 @@ TEST_F(WindowsMidiPath, ADriverSlowToFinishMessagesDelaysEachDataMessageByItsPau
     EXPECT_EQ(rig.exitCode(), 0);
 
     const auto report = StandInDriver::report();
-    winmmtest::expectWholeImageWrittenInOrder(report.pedals.at(0));
+    winmmtest::expectWholeImageWrittenInOrder(report.pedals.at(0), rig.image());
     std::vector<double> arrivals;
     for (const auto& message : report.pedals.at(0).received)
         if (message.command == sysex::dataBlock)
@@ -448,15 +449,18 @@ TEST_F(WindowsMidiPath, TheUpdateGoesThroughWhateverUnkindnessTheDriversInputSho
     {
         SCOPED_TRACE(fault.name);
         {
-            DriverRig rig(settings(DriverRig::pedal(), fault.driverKeys));
+            // The input carries only the replies of the search and the read-back: a small
+            // image.
+            DriverRig rig(settings(DriverRig::pedal(), fault.driverKeys),
+                          testsupport::SmallImage::shared());
             ASSERT_TRUE(rig.runToVerdict()) << describe(rig);
             EXPECT_EQ(rig.exitCode(), 0) << describe(rig);
             EXPECT_TRUE(rig.texts().contains(successText));
 
             const auto report = StandInDriver::report();
             EXPECT_GT(report.*fault.shown, 0) << "the fault never reached the program";
-            winmmtest::expectWholeImageWrittenInOrder(report.pedals.at(0));
-            EXPECT_EQ(report.pedals.at(0).installedNumber, FirmwareClass().getSvnNumber());
+            winmmtest::expectWholeImageWrittenInOrder(report.pedals.at(0), rig.image());
+            EXPECT_EQ(report.pedals.at(0).installedNumber, rig.image().getSvnNumber());
             expectNothingButProbesElsewhere(report);
         }
         winmmtest::emptyDriver();
@@ -613,12 +617,13 @@ void expectFoundInOneSearch(const NamingStyle& style)
     }
 }
 
-// An unattended run updates the pedal under the style's names and sends nothing but probes
-// anywhere else.
+// An unattended run updates the pedal under the style's names, reads the new build back from
+// it and sends nothing but probes anywhere else. The names are the point, not the transfer:
+// a small image.
 void expectUpdated(const NamingStyle& style)
 {
     SCOPED_TRACE(style.name);
-    DriverRig rig(settings(pedalsNamed(style)));
+    DriverRig rig(settings(pedalsNamed(style)), testsupport::SmallImage::shared());
     ASSERT_TRUE(rig.runToVerdict()) << describe(rig);
     const auto report = StandInDriver::report();
     const auto updated = (size_t)std::count_if(report.pedals.begin(), report.pedals.end(),
@@ -636,7 +641,10 @@ void expectUpdated(const NamingStyle& style)
     for (const auto& pedal : report.pedals)
     {
         if (!pedal.flash.empty())
-            winmmtest::expectWholeImageWrittenInOrder(pedal);
+        {
+            winmmtest::expectWholeImageWrittenInOrder(pedal, rig.image());
+            EXPECT_EQ(pedal.installedNumber, rig.image().getSvnNumber());
+        }
         else
             EXPECT_TRUE(onlyCommands(pedal.received, {sysex::probe, sysex::readNumber}));
     }
@@ -955,7 +963,9 @@ TEST_F(WindowsMidiPath, APortWhoseCallsNeverReturnIsLeftAloneAndThePedalIsUpdate
     {
         SCOPED_TRACE(row.port + " " + row.call);
         MessageThreadWatch watch;
-        DriverRig rig(settings(DriverRig::pedal(), blockedForGood(row.port, row.call)));
+        // Only the searches call the other devices' ports: a small image.
+        DriverRig rig(settings(DriverRig::pedal(), blockedForGood(row.port, row.call)),
+                      testsupport::SmallImage::shared());
         ASSERT_TRUE(rig.runToVerdict()) << describe(rig);
         EXPECT_EQ(rig.exitCode(), 0);
         EXPECT_TRUE(rig.texts().contains(successText)) << describe(rig);
@@ -963,7 +973,7 @@ TEST_F(WindowsMidiPath, APortWhoseCallsNeverReturnIsLeftAloneAndThePedalIsUpdate
         const auto report = StandInDriver::report();
         // Never called again once it did not return: not by the searches after the restart.
         EXPECT_EQ(report.blockedCalls, 1);
-        winmmtest::expectWholeImageWrittenInOrder(report.pedals.at(0));
+        winmmtest::expectWholeImageWrittenInOrder(report.pedals.at(0), rig.image());
         if (row.output)
         {
             EXPECT_TRUE(report.devices.at(row.port).empty());
@@ -1020,8 +1030,8 @@ TEST_F(WindowsMidiPath, AnUpdateOverADriverThatFinishesHeadersWhenBufferedArrive
     EXPECT_EQ(rig.exitCode(), 0);
 
     const auto report = StandInDriver::report();
-    winmmtest::expectWholeImageWrittenInOrder(report.pedals.at(0));
-    EXPECT_EQ(report.pedals.at(0).installedNumber, FirmwareClass().getSvnNumber());
+    winmmtest::expectWholeImageWrittenInOrder(report.pedals.at(0), rig.image());
+    EXPECT_EQ(report.pedals.at(0).installedNumber, rig.image().getSvnNumber());
     EXPECT_EQ(report.resets, 0);
     EXPECT_EQ(report.freedHeaderWrites, 0);
     expectNothingButProbesElsewhere(report);
