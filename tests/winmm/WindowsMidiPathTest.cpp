@@ -332,40 +332,6 @@ TEST_F(WindowsMidiPath, OfTwoIdenticalPedalsNeitherIsTakenForThePedalNorWritten)
     expectNothingButProbesElsewhere(report);
 }
 
-TEST_F(WindowsMidiPath, PortsNamedTheWayTheNewerMidiServiceNamesThemAreFound)
-{
-    const struct
-    {
-        const char* name;
-        const char* inputSuffix;
-        const char* outputSuffix;
-    } cases[] = {
-        {"the input named with its port", " _ MIDI IN", ""},
-        {"the output named with its port", "", " _ MIDI OUT"},
-        {"a group on both", " (1) Gr 1", " (1) Gr 1"},
-        {"a group on the input", " (1) Gr 1", ""},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        StandInDriver::configure(
-            settings(DriverRig::pedal(), "\"inputSuffix\": \"" + juce::String(c.inputSuffix) +
-                                             "\", \"outputSuffix\": \"" +
-                                             juce::String(c.outputSuffix) + "\""));
-        {
-            midi::Midi link(std::make_unique<midi::JuceMidiPorts>(DriverRig::timing()), false,
-                            DriverRig::timing());
-            ASSERT_TRUE(link.open(imageMidiId()));
-            juce::String name;
-            link.getDeviceName(name);
-            EXPECT_EQ(name, "Pivlen boot" + juce::String(c.inputSuffix));
-            EXPECT_EQ(readNumber(link), juce::String(installedNumber));
-        }
-        expectNothingButProbesElsewhere(StandInDriver::report());
-        winmmtest::emptyDriver();
-    }
-}
-
 TEST_F(WindowsMidiPath, ADriverSlowToFinishMessagesDelaysEachDataMessageByItsPauseAfterIt)
 {
     constexpr int doneDelayMs = 10;
@@ -556,6 +522,10 @@ struct NamingStyle
     const char* normalOutput;
     /** Two identical pedals under these names. */
     bool twins = false;
+    /** What Windows adds alike to every device's input and output names (the stand-in's
+        inputSuffix and outputSuffix): the other devices' ports carry it too. */
+    const char* inputSuffix = "";
+    const char* outputSuffix = "";
 };
 
 juce::String namedPedal(const NamingStyle& style)
@@ -573,6 +543,13 @@ juce::String pedalsNamed(const NamingStyle& style)
     return style.twins ? namedPedal(style) + ", " + namedPedal(style) : namedPedal(style);
 }
 
+juce::String settingsNamed(const NamingStyle& style)
+{
+    return settings(pedalsNamed(style), "\"inputSuffix\": \"" + juce::String(style.inputSuffix) +
+                                            "\", \"outputSuffix\": \"" +
+                                            juce::String(style.outputSuffix) + "\"");
+}
+
 int probesIn(const std::vector<winmmtest::DriverMessage>& messages)
 {
     return (int)std::count_if(messages.begin(), messages.end(),
@@ -584,7 +561,7 @@ int probesIn(const std::vector<winmmtest::DriverMessage>& messages)
 void expectFoundInOneSearch(const NamingStyle& style)
 {
     SCOPED_TRACE(style.name);
-    StandInDriver::configure(settings(pedalsNamed(style)));
+    StandInDriver::configure(settingsNamed(style));
     {
         midi::Midi link(std::make_unique<midi::JuceMidiPorts>(DriverRig::timing()), false,
                         DriverRig::timing());
@@ -610,6 +587,7 @@ void expectFoundInOneSearch(const NamingStyle& style)
         // The probe to all, a few rounds of halving the outputs in question, two alone.
         EXPECT_LE(probes, 1 + 3 + 2);
     }
+    EXPECT_EQ(report.devices.count(gsSynthName) + report.devices.count(otherDeviceName), 2u);
     for (const auto& [device, received] : report.devices)
     {
         EXPECT_LE(probesIn(received), 1 + 3) << device << " was probed in every round";
@@ -623,7 +601,7 @@ void expectFoundInOneSearch(const NamingStyle& style)
 void expectUpdated(const NamingStyle& style)
 {
     SCOPED_TRACE(style.name);
-    DriverRig rig(settings(pedalsNamed(style)), testsupport::SmallImage::shared());
+    DriverRig rig(settingsNamed(style), testsupport::SmallImage::shared());
     ASSERT_TRUE(rig.runToVerdict()) << describe(rig);
     const auto report = StandInDriver::report();
     const auto updated = (size_t)std::count_if(report.pedals.begin(), report.pedals.end(),
@@ -658,10 +636,13 @@ void expectUpdated(const NamingStyle& style)
 const NamingStyle namedAlike[] = {
     {"equal names", "Pivlen boot", "Pivlen boot", "Pivlen", "Pivlen"},
     {"the input named with its port", "Pivlen boot _ MIDI IN", "Pivlen boot", "Pivlen _ MIDI IN",
-     "Pivlen"},
+     "Pivlen", false, " _ MIDI IN"},
     {"the output named with its port", "Pivlen boot", "Pivlen boot _ MIDI OUT", "Pivlen",
-     "Pivlen _ MIDI OUT"},
-    {"a group on the input", "Pivlen boot (1) Gr 1", "Pivlen boot", "Pivlen (1) Gr 1", "Pivlen"},
+     "Pivlen _ MIDI OUT", false, "", " _ MIDI OUT"},
+    {"a group on the input", "Pivlen boot (1) Gr 1", "Pivlen boot", "Pivlen (1) Gr 1", "Pivlen",
+     false, " (1) Gr 1"},
+    {"a group on both", "Pivlen boot (1) Gr 1", "Pivlen boot (1) Gr 1", "Pivlen (1) Gr 1",
+     "Pivlen (1) Gr 1", false, " (1) Gr 1", " (1) Gr 1"},
     {"a second instance on the input", "Pivlen boot (2)", "Pivlen boot", "Pivlen (2)", "Pivlen"},
 };
 
