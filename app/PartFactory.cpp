@@ -19,18 +19,27 @@ PartFactory::PartFactory(controller::RunMode mode, midi::Timing timingToUse)
 }
 
 PartFactory::PartFactory(Wiring wiringToUse, midi::Timing timingToUse)
-    : wiring(wiringToUse)
-    , timing(timingToUse)
+    : PartFactory(wiringToUse, timingToUse, nullptr)
 {
 }
 
-std::unique_ptr<FirmwareClass> PartFactory::createFirmware()
+PartFactory::PartFactory(Wiring wiringToUse, midi::Timing timingToUse,
+                         const FirmwareBaseClass* imageToUse)
+    : wiring(wiringToUse)
+    , timing(timingToUse)
+    , image(imageToUse)
 {
+}
+
+std::unique_ptr<FirmwareBaseClass> PartFactory::createFirmware() const
+{
+    if (image != nullptr)
+        return std::make_unique<FirmwareBaseClass>(*image);
     return std::make_unique<FirmwareClass>();
 }
 
 std::unique_ptr<model::Model> PartFactory::createModel(controller::ControllerIF* controller,
-                                                       const FirmwareClass* firmware) const
+                                                       const FirmwareBaseClass* firmware) const
 {
     return std::make_unique<model::Model>(controller, firmware, wiring.useSvnNumber);
 }

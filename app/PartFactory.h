@@ -56,11 +56,17 @@ public:
     /** Another wiring, for a test of a combination the application does not use (start from
         Wiring::of and change one flag by name). */
     PartFactory(Wiring wiring, midi::Timing timing);
+    /** Test seam: the parts hand out this image in place of the embedded one, for the rigs
+        whose fault needs no whole transfer. Not owned: it must outlive the parts built. The
+        application never gives one. */
+    PartFactory(Wiring wiring, midi::Timing timing, const FirmwareBaseClass* image);
 
     const Wiring& getWiring() const noexcept { return wiring; }
     const midi::Timing& getTiming() const noexcept { return timing; }
 
-    static std::unique_ptr<FirmwareClass> createFirmware();
+    /** The embedded image, or a description of the test seam's (its bytes stay the seam's).
+     */
+    std::unique_ptr<FirmwareBaseClass> createFirmware() const;
 
     /** The controller, or a subclass of it built with the same arguments. */
     template <typename ControllerType = controller::Controller, typename... Args>
@@ -70,7 +76,7 @@ public:
     }
 
     std::unique_ptr<model::Model> createModel(controller::ControllerIF* controller,
-                                              const FirmwareClass* firmware) const;
+                                              const FirmwareBaseClass* firmware) const;
 
     /** The link to the pedal on these ports; the controller learns from it whether the
         pedal's port was left held. */
@@ -96,6 +102,7 @@ public:
 private:
     const Wiring wiring;
     const midi::Timing timing;
+    const FirmwareBaseClass* const image = nullptr;
 };
 
 } // namespace app

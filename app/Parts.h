@@ -35,7 +35,7 @@ struct Parts
           ControllerArguments&&... controllerArguments)
         : controller(PartFactory::createController<ControllerType>(
               std::forward<ControllerArguments>(controllerArguments)...))
-        , firmware(PartFactory::createFirmware())
+        , firmware(factory.createFirmware())
         , view(std::make_unique<ViewType>(controller.get()))
         , model(factory.createModel(controller.get(), firmware.get()))
         , link(createLink(factory, std::move(ports), *controller))
@@ -49,7 +49,7 @@ struct Parts
 
     // Deleted in the reverse of this order.
     std::unique_ptr<ControllerType> controller;
-    std::unique_ptr<FirmwareClass> firmware;
+    std::unique_ptr<FirmwareBaseClass> firmware;
     std::unique_ptr<ViewType> view;
     std::unique_ptr<model::Model> model;
     std::unique_ptr<LinkType> link;

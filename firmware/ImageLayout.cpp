@@ -34,11 +34,23 @@ juce::String checkHeader(const juce::uint8* message, const juce::uint8* firstMes
     return {};
 }
 
-juce::String checkCommand(const juce::uint8* message, int index)
+/** The messages of an image of this many blocks: a StartUpdate, the blocks, an EndOfData. */
+int messagesWith(int blocks)
+{
+    return blocks + 2;
+}
+
+int sizeOfMessage(int index, int blocks)
+{
+    const bool control = index == 0 || index == messagesWith(blocks) - 1;
+    return control ? ImageLayout::controlMessageSize : ImageLayout::blockMessageSize;
+}
+
+juce::String checkCommand(const juce::uint8* message, int index, int blocks)
 {
     using L = ImageLayout;
     const bool isFirst = index == 0;
-    const bool isLast = index == L::messageCount - 1;
+    const bool isLast = index == messagesWith(blocks) - 1;
     const juce::uint8 command = isFirst ? midi::sysex::startUpdate : midi::sysex::dataBlock;
     const juce::uint8 parameter = isFirst  ? L::startUpdateParameter
                                   : isLast ? L::endOfDataParameter
@@ -54,7 +66,7 @@ int readMsbFirst(const juce::Array<juce::uint8>& bytes, int at)
     return (bytes[at] << 8) | bytes[at + 1];
 }
 
-juce::String checkBlock(const juce::uint8* message, int blockIndex)
+juce::String checkBlock(const juce::uint8* message, int blockIndex, int blocks)
 {
     using L = ImageLayout;
     const auto unpacked = midi::sysex::unpack(message + L::commandIndex + 2, L::packedBlockSize);
@@ -63,21 +75,22 @@ juce::String checkBlock(const juce::uint8* message, int blockIndex)
     if (readMsbFirst(unpacked, 0) != blockIndex)
         return "block number " + juce::String(readMsbFirst(unpacked, 0)) + ", expected " +
                juce::String(blockIndex);
-    if (readMsbFirst(unpacked, 2) != L::blockCount)
+    if (readMsbFirst(unpacked, 2) != blocks)
         return "block count " + juce::String(readMsbFirst(unpacked, 2));
     return {};
 }
 
-juce::String checkMessage(const juce::uint8* message, int index, const juce::uint8* image)
+juce::String checkMessage(const juce::uint8* message, int index, const juce::uint8* image,
+                          int blocks)
 {
-    const int size = ImageLayout::messageSize(index);
+    const int size = sizeOfMessage(index, blocks);
     auto fault = checkFrame(message, size);
     if (fault.isEmpty())
         fault = checkHeader(message, image);
     if (fault.isEmpty())
-        fault = checkCommand(message, index);
+        fault = checkCommand(message, index, blocks);
     if (fault.isEmpty() && size == ImageLayout::blockMessageSize)
-        fault = checkBlock(message, index - 1);
+        fault = checkBlock(message, index - 1, blocks);
     return fault;
 }
 
@@ -85,13 +98,20 @@ juce::String checkMessage(const juce::uint8* message, int index, const juce::uin
 
 juce::String ImageLayout::check(const juce::uint8* image, int size)
 {
-    if (image == nullptr || size != imageSize)
-        return "image is " + juce::String(image == nullptr ? 0 : size) + " bytes, expected " +
-               juce::String(imageSize);
+    return check(image, size, blockCount);
+}
 
-    for (int index = 0, offset = 0; index < messageCount; offset += messageSize(index++))
+juce::String ImageLayout::check(const juce::uint8* image, int size, int blocks)
+{
+    const int expectedSize = 2 * controlMessageSize + blocks * blockMessageSize;
+    if (image == nullptr || blocks < 1 || size != expectedSize)
+        return "image is " + juce::String(image == nullptr ? 0 : size) + " bytes, expected " +
+               juce::String(expectedSize);
+
+    for (int index = 0, offset = 0; index < messagesWith(blocks);
+         offset += sizeOfMessage(index++, blocks))
     {
-        const auto fault = checkMessage(image + offset, index, image);
+        const auto fault = checkMessage(image + offset, index, image, blocks);
         if (fault.isNotEmpty())
             return "message " + juce::String(index) + " at byte " + juce::String(offset) + ": " +
                    fault;

@@ -40,6 +40,10 @@ public:
         commands, and every block's number and count), else a description of the first fault.
      */
     static juce::String check(const juce::uint8* image, int size);
+    /** The same rules for an image of another number of blocks (at least one), every block
+        carrying that count: the small images of the tests, whose faults need no whole
+        transfer. The program embeds only images of blockCount blocks. */
+    static juce::String check(const juce::uint8* image, int size, int blocks);
 
     /** Size of message number index (0-based) in an image of this layout. */
     static constexpr int messageSize(int index)

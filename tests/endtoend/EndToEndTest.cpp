@@ -6,6 +6,7 @@
 #include "message/UpdateButtonEnable.h"
 #include "midi/SysExProtocol.h"
 #include "support/MessageLoop.h"
+#include "support/SmallImage.h"
 #include "support/UpdateRig.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,14 @@ std::vector<emulator::ReceivedMessage> imageTraffic(const emulator::PedalEmulato
     for (const auto& m : pedal.getReceived())
         if (isImageMessage(m.bytes))
             result.push_back(m);
+    return result;
+}
+
+std::vector<Bytes> imageTrafficBytes(const emulator::PedalEmulator& pedal)
+{
+    std::vector<Bytes> result;
+    for (const auto& m : imageTraffic(pedal))
+        result.push_back(m.bytes);
     return result;
 }
 
@@ -145,10 +154,7 @@ TEST(EndToEnd, UpdatesThePedalWithTheWholeImage)
         auto& pedal = rig.pedal();
         const auto image = rig.imageMessages();
         const auto traffic = imageTraffic(pedal);
-        std::vector<Bytes> trafficBytes;
-        for (const auto& m : traffic)
-            trafficBytes.push_back(m.bytes);
-        EXPECT_EQ(trafficBytes, image);
+        EXPECT_EQ(imageTrafficBytes(pedal), image);
 
         const auto flash = pedal.getFlash();
         ASSERT_EQ(flash.size(), 456u);
@@ -261,6 +267,17 @@ TEST(EndToEnd, EveryFaultEndsWithItsTextExitCodeAndState)
         int exitCode;
         std::function<void(UpdateRig&)> endState;
         std::function<void(UpdateRig&)> arrange = {};
+        /** The embedded image when empty. */
+        std::shared_ptr<const FirmwareBaseClass> image = {};
+    };
+
+    // A fault in the read-back: a few blocks show it as well as the whole image. (A failed
+    // wait for the restart needs the whole image: after a small one the bar is still below
+    // full, and the wait starts over.)
+    const auto inTheReadBack = [](Fault fault)
+    {
+        fault.image = testsupport::SmallImage::shared();
+        return fault;
     };
 
     const auto searchesAfterRestart = [](UpdateRig& rig)
@@ -317,60 +334,66 @@ TEST(EndToEnd, EveryFaultEndsWithItsTextExitCodeAndState)
                      rig.connectPedal(restartedPedal());
              };
          }},
-        {"wrong number",
-         true,
-         false,
-         pedalWith(
-             [](PedalSettings& p)
-             {
-                 p.wrongNumber = 12345;
-                 p.wrongNumberReads = PedalSettings::always;
-             }),
-         {erasing, writing, failed},
-         -1,
-         [](UpdateRig& rig) { EXPECT_EQ(received(rig.pedal(), sysex::readNumber), 6); }},
-        {"the number -1",
-         true,
-         false,
-         pedalWith(
-             [](PedalSettings& p)
-             {
-                 p.wrongNumber = -1;
-                 p.wrongNumberReads = PedalSettings::always;
-             }),
-         {erasing, writing, failed},
-         -1,
-         [](UpdateRig& rig) { EXPECT_EQ(received(rig.pedal(), sysex::readNumber), 6); }},
-        {"the right number after two wrong reads",
-         false,
-         false,
-         pedalWith([](PedalSettings& p) { p.wrongNumberReads = 2; }),
-         {erasing, writing, succeeded},
-         0,
-         [](UpdateRig& rig) { EXPECT_EQ(received(rig.pedal(), sysex::readNumber), 3); }},
-        {"no reply to reads",
-         true,
-         false,
-         pedalWith([](PedalSettings& p) { p.unansweredReads = PedalSettings::always; }),
-         {erasing, writing, failed},
-         -1,
-         [](UpdateRig& rig) { EXPECT_EQ(received(rig.pedal(), sysex::readNumber), 5); }},
-        {"a reply too short for a number",
-         true,
-         false,
-         pedalWith([](PedalSettings& p)
-                   { p.numberReplyShape = PedalSettings::NumberReplyShape::tooShort; }),
-         {erasing, writing, failed},
-         -1,
-         [](UpdateRig& rig) { EXPECT_EQ(received(rig.pedal(), sysex::readNumber), 5); }},
-        {"a garbled reply (read as another number)",
-         true,
-         false,
-         pedalWith([](PedalSettings& p)
-                   { p.numberReplyShape = PedalSettings::NumberReplyShape::garbled; }),
-         {erasing, writing, failed},
-         -1,
-         [](UpdateRig& rig) { EXPECT_EQ(received(rig.pedal(), sysex::readNumber), 6); }},
+        inTheReadBack({"wrong number",
+                       true,
+                       false,
+                       pedalWith(
+                           [](PedalSettings& p)
+                           {
+                               p.wrongNumber = 12345;
+                               p.wrongNumberReads = PedalSettings::always;
+                           }),
+                       {erasing, writing, failed},
+                       -1,
+                       [](UpdateRig& rig)
+                       { EXPECT_EQ(received(rig.pedal(), sysex::readNumber), 6); }}),
+        inTheReadBack({"the number -1",
+                       true,
+                       false,
+                       pedalWith(
+                           [](PedalSettings& p)
+                           {
+                               p.wrongNumber = -1;
+                               p.wrongNumberReads = PedalSettings::always;
+                           }),
+                       {erasing, writing, failed},
+                       -1,
+                       [](UpdateRig& rig)
+                       { EXPECT_EQ(received(rig.pedal(), sysex::readNumber), 6); }}),
+        inTheReadBack({"the right number after two wrong reads",
+                       false,
+                       false,
+                       pedalWith([](PedalSettings& p) { p.wrongNumberReads = 2; }),
+                       {erasing, writing, succeeded},
+                       0,
+                       [](UpdateRig& rig)
+                       { EXPECT_EQ(received(rig.pedal(), sysex::readNumber), 3); }}),
+        inTheReadBack(
+            {"no reply to reads",
+             true,
+             false,
+             pedalWith([](PedalSettings& p) { p.unansweredReads = PedalSettings::always; }),
+             {erasing, writing, failed},
+             -1,
+             [](UpdateRig& rig) { EXPECT_EQ(received(rig.pedal(), sysex::readNumber), 5); }}),
+        inTheReadBack(
+            {"a reply too short for a number",
+             true,
+             false,
+             pedalWith([](PedalSettings& p)
+                       { p.numberReplyShape = PedalSettings::NumberReplyShape::tooShort; }),
+             {erasing, writing, failed},
+             -1,
+             [](UpdateRig& rig) { EXPECT_EQ(received(rig.pedal(), sysex::readNumber), 5); }}),
+        inTheReadBack(
+            {"a garbled reply (read as another number)",
+             true,
+             false,
+             pedalWith([](PedalSettings& p)
+                       { p.numberReplyShape = PedalSettings::NumberReplyShape::garbled; }),
+             {erasing, writing, failed},
+             -1,
+             [](UpdateRig& rig) { EXPECT_EQ(received(rig.pedal(), sysex::readNumber), 6); }}),
         vanishingAfter("vanishing right after the first block", 1),
         vanishingAfter("vanishing mid-transfer", 100),
         {"acknowledged, every answer comes",
@@ -434,6 +457,7 @@ TEST(EndToEnd, EveryFaultEndsWithItsTextExitCodeAndState)
         options.automatic = fault.automatic;
         options.acknowledged = fault.waitForAcks;
         options.pedal = fault.pedal;
+        options.image = fault.image;
         UpdateRig rig(options);
         if (fault.arrange)
             fault.arrange(rig);
@@ -445,6 +469,11 @@ TEST(EndToEnd, EveryFaultEndsWithItsTextExitCodeAndState)
         EXPECT_EQ(rig.quitRequests(), fault.automatic ? 1 : 0);
         fault.endState(rig);
         EXPECT_FALSE(rig.observedLink().usedByTwoThreadsAtOnce());
+        if (fault.image)
+        {
+            EXPECT_EQ(imageTrafficBytes(rig.pedal()), rig.imageMessages())
+                << "the image given was not the one sent, whole";
+        }
     }
 }
 

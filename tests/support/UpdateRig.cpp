@@ -66,17 +66,24 @@ juce::uint16 UpdateRig::imageMidiId()
     return model::Model::readMidiId(FirmwareClass());
 }
 
+UpdateRig::Options UpdateRig::withImage(Options options)
+{
+    if (options.image == nullptr)
+        options.image = std::make_shared<const FirmwareClass>();
+    return options;
+}
+
 app::PartFactory UpdateRig::factoryFor(const Options& options)
 {
     auto wiring = app::PartFactory::Wiring::of(
         options.automatic ? controller::RunMode::automatic : controller::RunMode::interactive);
     if (options.acknowledged)
         wiring.waitForAcks = true;
-    return app::PartFactory(wiring, options.timing);
+    return app::PartFactory(wiring, options.timing, options.image.get());
 }
 
 UpdateRig::UpdateRig(Options optionsToUse)
-    : options(std::move(optionsToUse))
+    : options(withImage(std::move(optionsToUse)))
     , factory(factoryFor(options))
 {
     if (options.pedal)
@@ -245,8 +252,7 @@ int UpdateRig::readsReceived() const
 
 std::vector<UpdateRig::Bytes> UpdateRig::imageMessages() const
 {
-    const FirmwareClass firmware;
-    return emulator::imageMessages(firmware.getData(), firmware.getSize());
+    return emulator::imageMessages(options.image->getData(), options.image->getSize());
 }
 
 } // namespace testsupport

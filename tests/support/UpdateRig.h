@@ -41,6 +41,9 @@ public:
         /** No pedal is attached when empty. */
         std::optional<emulator::PedalSettings> pedal = healthyPedal();
         midi::Timing timing = fastTiming();
+        /** The image the parts send; the embedded one when empty. A small one
+            (testsupport::SmallImage) for a fault in the search or the read-back. */
+        std::shared_ptr<const FirmwareBaseClass> image;
     };
 
     /** The documented timing shrunk by timeFactor, except where the pedal's answer has to
@@ -107,7 +110,7 @@ public:
     /** The worker's thread is running, in this state. */
     bool threadIn(downloader::Downloader::State state) const;
     const Options& getOptions() const { return options; }
-    /** The image's messages, as the model hands them out. */
+    /** The messages of the image the parts send, as the model hands them out. */
     std::vector<Bytes> imageMessages() const;
 
 private:
@@ -115,6 +118,7 @@ private:
     using RecordingView = Recorder<view::ViewInterface>;
     using RigParts = app::Parts<ObservedController, RecordingView, ObservedLink>;
 
+    static Options withImage(Options options);
     static app::PartFactory factoryFor(const Options& options);
     /** The view while the parts exist. */
     const RecordingView* recordingView() const;

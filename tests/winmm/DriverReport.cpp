@@ -93,13 +93,17 @@ DriverReport DriverReport::fromJson(const juce::String& json)
 
 std::vector<juce::String> imageBlockDigests()
 {
+    return imageBlockDigests(FirmwareClass());
+}
+
+std::vector<juce::String> imageBlockDigests(const FirmwareBaseClass& image)
+{
     namespace sysex = midi::sysex;
     // Start, header, command and parameter come before a data block's packed bytes; the
     // unpacked block starts with its number and the block count.
     constexpr int packedOffset = 1 + sysex::headerSize + 2;
     constexpr int blockHeaderSize = 4;
 
-    const FirmwareClass image;
     std::vector<juce::String> digests;
     for (const auto& message : emulator::imageMessages(image.getData(), image.getSize()))
     {
@@ -117,7 +121,12 @@ std::vector<juce::String> imageBlockDigests()
 
 void expectWholeImageWrittenInOrder(const PedalState& pedal)
 {
-    const auto digests = imageBlockDigests();
+    expectWholeImageWrittenInOrder(pedal, FirmwareClass());
+}
+
+void expectWholeImageWrittenInOrder(const PedalState& pedal, const FirmwareBaseClass& image)
+{
+    const auto digests = imageBlockDigests(image);
     ASSERT_FALSE(digests.empty());
     EXPECT_EQ(pedal.flash.size(), digests.size());
     for (int block = 0; block < (int)digests.size(); ++block)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/FirmwareBaseClass.h"
+
 #include <juce_core/juce_core.h>
 
 #include <map>
@@ -76,11 +78,14 @@ struct DriverReport
     static DriverReport fromJson(const juce::String& json);
 };
 
-/** The digests of the embedded image's blocks, by block number. */
+/** The digests of an image's blocks (the embedded image's unless given), by block number. */
 std::vector<juce::String> imageBlockDigests();
+std::vector<juce::String> imageBlockDigests(const FirmwareBaseClass& image);
 
-/** Every block of the embedded image in the pedal's flash, each written once and received
-    once, in order. Adds a test failure for each difference. */
+/** Every block of the image sent (the embedded one unless given: what the unmodified updater
+    sends; a rig's image is DriverRig::image) in the pedal's flash, each written once and
+    received once, in order. Adds a test failure for each difference. */
 void expectWholeImageWrittenInOrder(const PedalState& pedal);
+void expectWholeImageWrittenInOrder(const PedalState& pedal, const FirmwareBaseClass& image);
 
 } // namespace winmmtest

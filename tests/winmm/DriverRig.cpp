@@ -31,9 +31,17 @@ midi::Timing DriverRig::timing()
     return timing;
 }
 
-// The application's own wiring of an unattended run, on the computer's MIDI ports.
 DriverRig::DriverRig(const juce::String& driverSettingsJson, midi::Timing timingToUse)
-    : factory(controller::RunMode::automatic, timingToUse)
+    : DriverRig(driverSettingsJson, std::make_shared<const FirmwareClass>(), timingToUse)
+{
+}
+
+// The application's own wiring of an unattended run, on the computer's MIDI ports.
+DriverRig::DriverRig(const juce::String& driverSettingsJson,
+                     std::shared_ptr<const FirmwareBaseClass> imageToSend, midi::Timing timingToUse)
+    : sentImage(std::move(imageToSend))
+    , factory(app::PartFactory::Wiring::of(controller::RunMode::automatic), timingToUse,
+              sentImage.get())
 {
     StandInDriver::configure(driverSettingsJson);
     parts = std::make_unique<RigParts>(factory, std::make_unique<midi::JuceMidiPorts>(timingToUse),

@@ -16,7 +16,7 @@ namespace winmmtest
     (midi::JuceMidiPorts) over the stand-in driver of this process, with every time of the
     worker, the link and the pedals shrunk by timeFactor. The controller's quit is counted
     instead of quitting. The driver is configured before the parts are built and emptied
-    after they are gone. */
+    after they are gone. The parts send the embedded image unless given another. */
 class DriverRig
 {
 public:
@@ -29,7 +29,15 @@ public:
     static midi::Timing timing();
 
     DriverRig(const juce::String& driverSettingsJson, midi::Timing timing = DriverRig::timing());
+    /** The parts send this image in place of the embedded one: a small one
+        (testsupport::SmallImage) where the search or the read-back is the point. */
+    DriverRig(const juce::String& driverSettingsJson,
+              std::shared_ptr<const FirmwareBaseClass> image,
+              midi::Timing timing = DriverRig::timing());
     ~DriverRig();
+
+    /** The image the parts send. */
+    const FirmwareBaseClass& image() const { return *sentImage; }
 
     /** Starts the unattended run: the pedal is looked for and, when found, updated. */
     void start();
@@ -53,6 +61,7 @@ private:
     using RecordingView = testsupport::Recorder<view::ViewInterface>;
     using RigParts = app::Parts<controller::Controller, RecordingView>;
 
+    const std::shared_ptr<const FirmwareBaseClass> sentImage;
     const app::PartFactory factory;
     int quits = 0;
     std::unique_ptr<RigParts> parts;

@@ -8,6 +8,7 @@
 #include "model/FirmwareClass.h"
 #include "model/Model.h"
 #include "support/MessageLoop.h"
+#include "support/SmallImage.h"
 #include "support/WaitUntil.h"
 #include "winmm/DriverRig.h"
 
@@ -129,8 +130,8 @@ TEST_F(WindowsMidiPath, UnattendedUpdateSucceedsAndReachesOnlyThePedal)
 
     const auto report = StandInDriver::report();
     ASSERT_EQ(report.pedals.size(), 1u);
-    winmmtest::expectWholeImageWrittenInOrder(report.pedals[0]);
-    EXPECT_EQ(report.pedals[0].installedNumber, FirmwareClass().getSvnNumber());
+    winmmtest::expectWholeImageWrittenInOrder(report.pedals[0], rig.image());
+    EXPECT_EQ(report.pedals[0].installedNumber, rig.image().getSvnNumber());
     expectNothingButProbesElsewhere(report);
 }
 
@@ -331,40 +332,6 @@ TEST_F(WindowsMidiPath, OfTwoIdenticalPedalsNeitherIsTakenForThePedalNorWritten)
     expectNothingButProbesElsewhere(report);
 }
 
-TEST_F(WindowsMidiPath, PortsNamedTheWayTheNewerMidiServiceNamesThemAreFound)
-{
-    const struct
-    {
-        const char* name;
-        const char* inputSuffix;
-        const char* outputSuffix;
-    } cases[] = {
-        {"the input named with its port", " _ MIDI IN", ""},
-        {"the output named with its port", "", " _ MIDI OUT"},
-        {"a group on both", " (1) Gr 1", " (1) Gr 1"},
-        {"a group on the input", " (1) Gr 1", ""},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        StandInDriver::configure(
-            settings(DriverRig::pedal(), "\"inputSuffix\": \"" + juce::String(c.inputSuffix) +
-                                             "\", \"outputSuffix\": \"" +
-                                             juce::String(c.outputSuffix) + "\""));
-        {
-            midi::Midi link(std::make_unique<midi::JuceMidiPorts>(DriverRig::timing()), false,
-                            DriverRig::timing());
-            ASSERT_TRUE(link.open(imageMidiId()));
-            juce::String name;
-            link.getDeviceName(name);
-            EXPECT_EQ(name, "Pivlen boot" + juce::String(c.inputSuffix));
-            EXPECT_EQ(readNumber(link), juce::String(installedNumber));
-        }
-        expectNothingButProbesElsewhere(StandInDriver::report());
-        winmmtest::emptyDriver();
-    }
-}
-
 TEST_F(WindowsMidiPath, ADriverSlowToFinishMessagesDelaysEachDataMessageByItsPauseAfterIt)
 {
     constexpr int doneDelayMs = 10;
@@ -373,7 +340,7 @@ TEST_F(WindowsMidiPath, ADriverSlowToFinishMessagesDelaysEachDataMessageByItsPau
     EXPECT_EQ(rig.exitCode(), 0);
 
     const auto report = StandInDriver::report();
-    winmmtest::expectWholeImageWrittenInOrder(report.pedals.at(0));
+    winmmtest::expectWholeImageWrittenInOrder(report.pedals.at(0), rig.image());
     std::vector<double> arrivals;
     for (const auto& message : report.pedals.at(0).received)
         if (message.command == sysex::dataBlock)
@@ -448,15 +415,18 @@ TEST_F(WindowsMidiPath, TheUpdateGoesThroughWhateverUnkindnessTheDriversInputSho
     {
         SCOPED_TRACE(fault.name);
         {
-            DriverRig rig(settings(DriverRig::pedal(), fault.driverKeys));
+            // The input carries only the replies of the search and the read-back: a small
+            // image.
+            DriverRig rig(settings(DriverRig::pedal(), fault.driverKeys),
+                          testsupport::SmallImage::shared());
             ASSERT_TRUE(rig.runToVerdict()) << describe(rig);
             EXPECT_EQ(rig.exitCode(), 0) << describe(rig);
             EXPECT_TRUE(rig.texts().contains(successText));
 
             const auto report = StandInDriver::report();
             EXPECT_GT(report.*fault.shown, 0) << "the fault never reached the program";
-            winmmtest::expectWholeImageWrittenInOrder(report.pedals.at(0));
-            EXPECT_EQ(report.pedals.at(0).installedNumber, FirmwareClass().getSvnNumber());
+            winmmtest::expectWholeImageWrittenInOrder(report.pedals.at(0), rig.image());
+            EXPECT_EQ(report.pedals.at(0).installedNumber, rig.image().getSvnNumber());
             expectNothingButProbesElsewhere(report);
         }
         winmmtest::emptyDriver();
@@ -552,6 +522,10 @@ struct NamingStyle
     const char* normalOutput;
     /** Two identical pedals under these names. */
     bool twins = false;
+    /** What Windows adds alike to every device's input and output names (the stand-in's
+        inputSuffix and outputSuffix): the other devices' ports carry it too. */
+    const char* inputSuffix = "";
+    const char* outputSuffix = "";
 };
 
 juce::String namedPedal(const NamingStyle& style)
@@ -569,6 +543,13 @@ juce::String pedalsNamed(const NamingStyle& style)
     return style.twins ? namedPedal(style) + ", " + namedPedal(style) : namedPedal(style);
 }
 
+juce::String settingsNamed(const NamingStyle& style)
+{
+    return settings(pedalsNamed(style), "\"inputSuffix\": \"" + juce::String(style.inputSuffix) +
+                                            "\", \"outputSuffix\": \"" +
+                                            juce::String(style.outputSuffix) + "\"");
+}
+
 int probesIn(const std::vector<winmmtest::DriverMessage>& messages)
 {
     return (int)std::count_if(messages.begin(), messages.end(),
@@ -580,7 +561,7 @@ int probesIn(const std::vector<winmmtest::DriverMessage>& messages)
 void expectFoundInOneSearch(const NamingStyle& style)
 {
     SCOPED_TRACE(style.name);
-    StandInDriver::configure(settings(pedalsNamed(style)));
+    StandInDriver::configure(settingsNamed(style));
     {
         midi::Midi link(std::make_unique<midi::JuceMidiPorts>(DriverRig::timing()), false,
                         DriverRig::timing());
@@ -606,6 +587,7 @@ void expectFoundInOneSearch(const NamingStyle& style)
         // The probe to all, a few rounds of halving the outputs in question, two alone.
         EXPECT_LE(probes, 1 + 3 + 2);
     }
+    EXPECT_EQ(report.devices.count(gsSynthName) + report.devices.count(otherDeviceName), 2u);
     for (const auto& [device, received] : report.devices)
     {
         EXPECT_LE(probesIn(received), 1 + 3) << device << " was probed in every round";
@@ -613,12 +595,13 @@ void expectFoundInOneSearch(const NamingStyle& style)
     }
 }
 
-// An unattended run updates the pedal under the style's names and sends nothing but probes
-// anywhere else.
+// An unattended run updates the pedal under the style's names, reads the new build back from
+// it and sends nothing but probes anywhere else. The names are the point, not the transfer:
+// a small image.
 void expectUpdated(const NamingStyle& style)
 {
     SCOPED_TRACE(style.name);
-    DriverRig rig(settings(pedalsNamed(style)));
+    DriverRig rig(settingsNamed(style), testsupport::SmallImage::shared());
     ASSERT_TRUE(rig.runToVerdict()) << describe(rig);
     const auto report = StandInDriver::report();
     const auto updated = (size_t)std::count_if(report.pedals.begin(), report.pedals.end(),
@@ -636,7 +619,10 @@ void expectUpdated(const NamingStyle& style)
     for (const auto& pedal : report.pedals)
     {
         if (!pedal.flash.empty())
-            winmmtest::expectWholeImageWrittenInOrder(pedal);
+        {
+            winmmtest::expectWholeImageWrittenInOrder(pedal, rig.image());
+            EXPECT_EQ(pedal.installedNumber, rig.image().getSvnNumber());
+        }
         else
             EXPECT_TRUE(onlyCommands(pedal.received, {sysex::probe, sysex::readNumber}));
     }
@@ -650,10 +636,13 @@ void expectUpdated(const NamingStyle& style)
 const NamingStyle namedAlike[] = {
     {"equal names", "Pivlen boot", "Pivlen boot", "Pivlen", "Pivlen"},
     {"the input named with its port", "Pivlen boot _ MIDI IN", "Pivlen boot", "Pivlen _ MIDI IN",
-     "Pivlen"},
+     "Pivlen", false, " _ MIDI IN"},
     {"the output named with its port", "Pivlen boot", "Pivlen boot _ MIDI OUT", "Pivlen",
-     "Pivlen _ MIDI OUT"},
-    {"a group on the input", "Pivlen boot (1) Gr 1", "Pivlen boot", "Pivlen (1) Gr 1", "Pivlen"},
+     "Pivlen _ MIDI OUT", false, "", " _ MIDI OUT"},
+    {"a group on the input", "Pivlen boot (1) Gr 1", "Pivlen boot", "Pivlen (1) Gr 1", "Pivlen",
+     false, " (1) Gr 1"},
+    {"a group on both", "Pivlen boot (1) Gr 1", "Pivlen boot (1) Gr 1", "Pivlen (1) Gr 1",
+     "Pivlen (1) Gr 1", false, " (1) Gr 1", " (1) Gr 1"},
     {"a second instance on the input", "Pivlen boot (2)", "Pivlen boot", "Pivlen (2)", "Pivlen"},
 };
 
@@ -955,7 +944,9 @@ TEST_F(WindowsMidiPath, APortWhoseCallsNeverReturnIsLeftAloneAndThePedalIsUpdate
     {
         SCOPED_TRACE(row.port + " " + row.call);
         MessageThreadWatch watch;
-        DriverRig rig(settings(DriverRig::pedal(), blockedForGood(row.port, row.call)));
+        // Only the searches call the other devices' ports: a small image.
+        DriverRig rig(settings(DriverRig::pedal(), blockedForGood(row.port, row.call)),
+                      testsupport::SmallImage::shared());
         ASSERT_TRUE(rig.runToVerdict()) << describe(rig);
         EXPECT_EQ(rig.exitCode(), 0);
         EXPECT_TRUE(rig.texts().contains(successText)) << describe(rig);
@@ -963,7 +954,7 @@ TEST_F(WindowsMidiPath, APortWhoseCallsNeverReturnIsLeftAloneAndThePedalIsUpdate
         const auto report = StandInDriver::report();
         // Never called again once it did not return: not by the searches after the restart.
         EXPECT_EQ(report.blockedCalls, 1);
-        winmmtest::expectWholeImageWrittenInOrder(report.pedals.at(0));
+        winmmtest::expectWholeImageWrittenInOrder(report.pedals.at(0), rig.image());
         if (row.output)
         {
             EXPECT_TRUE(report.devices.at(row.port).empty());
@@ -1020,8 +1011,8 @@ TEST_F(WindowsMidiPath, AnUpdateOverADriverThatFinishesHeadersWhenBufferedArrive
     EXPECT_EQ(rig.exitCode(), 0);
 
     const auto report = StandInDriver::report();
-    winmmtest::expectWholeImageWrittenInOrder(report.pedals.at(0));
-    EXPECT_EQ(report.pedals.at(0).installedNumber, FirmwareClass().getSvnNumber());
+    winmmtest::expectWholeImageWrittenInOrder(report.pedals.at(0), rig.image());
+    EXPECT_EQ(report.pedals.at(0).installedNumber, rig.image().getSvnNumber());
     EXPECT_EQ(report.resets, 0);
     EXPECT_EQ(report.freedHeaderWrites, 0);
     expectNothingButProbesElsewhere(report);
