@@ -11,46 +11,34 @@ namespace
 struct WindowSearch
 {
     DWORD processId;
+    /** Only the lasting main window; otherwise any window of the process. */
+    bool mainWindowOnly;
     HWND found;
 };
 
-BOOL CALLBACK findMainWindow(HWND window, LPARAM searchPointer)
+// The native title bar tells the lasting main window from the one built first, its shadows
+// and the framework's hidden message windows.
+bool isLastingMainWindow(HWND window)
 {
-    auto* search = reinterpret_cast<WindowSearch*>(searchPointer);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    // The native title bar tells the lasting main window from the one built first, its
-    // shadows and the framework's hidden message windows.
     const auto style = (DWORD)GetWindowLongPtrW(window, GWL_STYLE);
-    if (owner != search->processId || !IsWindowVisible(window) ||
-        (style & WS_CAPTION) != WS_CAPTION)
-        return TRUE;
-    search->found = window;
-    return FALSE;
+    return IsWindowVisible(window) && (style & WS_CAPTION) == WS_CAPTION;
 }
 
-HWND findNow(DWORD processId)
-{
-    WindowSearch search{processId, nullptr};
-    EnumWindows(findMainWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-BOOL CALLBACK findAnyWindow(HWND window, LPARAM searchPointer)
+BOOL CALLBACK findWindow(HWND window, LPARAM searchPointer)
 {
     auto* search = reinterpret_cast<WindowSearch*>(searchPointer);
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    if (owner != search->processId)
+    if (owner != search->processId || (search->mainWindowOnly && !isLastingMainWindow(window)))
         return TRUE;
     search->found = window;
     return FALSE;
 }
 
-HWND findAnyNow(DWORD processId)
+HWND findNow(DWORD processId, bool mainWindowOnly = true)
 {
-    WindowSearch search{processId, nullptr};
-    EnumWindows(findAnyWindow, reinterpret_cast<LPARAM>(&search));
+    WindowSearch search{processId, mainWindowOnly, nullptr};
+    EnumWindows(findWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -124,7 +112,7 @@ bool UpdaterWindow::close() const
 
 std::optional<int> UpdaterWindow::answerTimeMs(int timeoutMs) const
 {
-    const auto window = findAnyNow(processId);
+    const auto window = findNow(processId, false);
     if (window == nullptr)
         return std::nullopt;
     const auto sent = juce::Time::getMillisecondCounterHiRes();
