@@ -1,0 +1,121 @@
+// A driver that is slow but works, on the application's Windows MIDI path over the stand-in
+// driver: a message finished late, but within Timing::sendDoneTimeoutMs, is taken; a call that
+// returns late, but within Timing::driverCallTimeoutMs, leaves its port in use. Each bound is
+// the one the documentation gives, not a shorter wait of the port's own.
+#include "midi/JuceMidiPorts.h"
+#include "midi/Midi.h"
+#include "midi/SysExProtocol.h"
+#include "midi/WinMmInputPort.h"
+#include "midi/WinMmOutputPort.h"
+#include "model/FirmwareClass.h"
+#include "model/Model.h"
+#include "winmm/DriverRig.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace
+{
+
+using winmmtest::DriverRig;
+using winmmtest::StandInDriver;
+namespace sysex = midi::sysex;
+
+constexpr const char* pedalPort = "Pivlen boot";
+
+juce::uint16 imageMidiId()
+{
+    return model::Model::readMidiId(FirmwareClass());
+}
+
+juce::MidiMessage readNumberRequest()
+{
+    const auto midiId = imageMidiId();
+    const auto bytes = sysex::frame(sysex::buildRequest(
+        sysex::highByte(midiId), sysex::lowByte(midiId), sysex::readNumber, false));
+    return juce::MidiMessage(bytes.getRawDataPointer(), bytes.size());
+}
+
+std::optional<juce::String> readNumber(midi::Midi& link)
+{
+    juce::Array<juce::uint8> reply;
+    const auto request =
+        sysex::buildRequest(link.getMidiIdHigh(), link.getMidiIdLow(), sysex::readNumber, false);
+    if (!link.sendRequest(request, reply, DriverRig::timing().requestPolls))
+        return std::nullopt;
+    return sysex::readNumberReply(reply, true);
+}
+
+juce::String identifierOf(const juce::Array<juce::MidiDeviceInfo>& ports)
+{
+    for (const auto& port : ports)
+        if (port.name == pedalPort)
+            return port.identifier;
+    return {};
+}
+
+class SlowDriver : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(StandInDriver::isLoaded())
+            << "the stand-in winmm.dll is not loaded: run with WINEDLLOVERRIDES=winmm=n beside it";
+    }
+
+    void TearDown() override { winmmtest::emptyDriver(); }
+};
+
+} // namespace
+
+TEST_F(SlowDriver, AMessageFinishedLateButWithinTheSendBoundIsTakenWithoutAReset)
+{
+    const auto timing = DriverRig::timing();
+    // Far past the 100 ms the port gives a driver after a reset, far inside the send bound.
+    constexpr int doneDelayMs = 300;
+    ASSERT_GE(timing.sendDoneTimeoutMs, 3 * doneDelayMs);
+    StandInDriver::configure("{\"pedals\": [" + DriverRig::pedal() +
+                             "], \"doneDelayMs\": " + juce::String(doneDelayMs) + "}");
+    {
+        midi::JuceMidiPorts ports(timing);
+        auto output = ports.openOutput(identifierOf(ports.getOutputs()));
+        ASSERT_NE(output, nullptr);
+        EXPECT_TRUE(output->sendMessageNow(readNumberRequest()));
+        EXPECT_TRUE(output->sendMessageNow(readNumberRequest()))
+            << "the port took the slow driver for a gone device";
+    }
+    const auto report = StandInDriver::report();
+    EXPECT_EQ(report.resets, 0);
+    EXPECT_EQ(report.pedals.at(0).commands(),
+              (std::vector<int>{sysex::readNumber, sysex::readNumber}));
+    EXPECT_EQ(report.freedHeaderWrites, 0);
+}
+
+TEST_F(SlowDriver, PortsWhoseCallsReturnLateButWithinTheCallBoundFindAndReadThePedal)
+{
+    // Each of these calls on the pedal's ports returns only after this long: many times what a
+    // working driver takes, far inside the bound of a driver call.
+    constexpr int callMs = 100;
+    ASSERT_GE(DriverRig::timing().driverCallTimeoutMs, 3 * callMs);
+    juce::StringArray slow;
+    for (const auto* call : {"midiInOpen", "midiInStart", "midiOutOpen", "midiOutLongMsg"})
+        slow.add("{\"port\": \"" + juce::String(pedalPort) + "\", \"call\": \"" + call +
+                 "\", \"from\": 1, \"ms\": " + juce::String(callMs) + "}");
+    StandInDriver::configure("{\"pedals\": [" + DriverRig::pedal() + "], \"blockedCalls\": [" +
+                             slow.joinIntoString(", ") + "]}");
+
+    juce::String input, output;
+    {
+        auto ports = std::make_unique<midi::JuceMidiPorts>(DriverRig::timing());
+        input = identifierOf(ports->getInputs());
+        output = identifierOf(ports->getOutputs());
+        midi::Midi link(std::move(ports), false, DriverRig::timing());
+        ASSERT_TRUE(link.open(imageMidiId())) << "the pedal behind a slow driver was not found";
+        const auto installed = StandInDriver::report().pedals.at(0).installedNumber;
+        EXPECT_EQ(readNumber(link), juce::String(installed));
+    }
+    EXPECT_GT(StandInDriver::report().blockedCalls, 0) << "no call was slow";
+    EXPECT_FALSE(midi::WinMmInputPort::isStuck(input)) << "a slow input was left alone";
+    EXPECT_FALSE(midi::WinMmOutputPort::isStuck(output)) << "a slow output was left alone";
+}
