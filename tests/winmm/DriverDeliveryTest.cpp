@@ -7,6 +7,7 @@
 #include "model/FirmwareClass.h"
 #include "tools/emulator/PedalTimes.h"
 #include "winmm/DriverRig.h"
+#include "winmm/StandInDriverTest.h"
 
 #include <gtest/gtest.h>
 
@@ -97,16 +98,8 @@ double closestBlocksMs(const PedalState& pedal)
     return closest;
 }
 
-class DriverDelivery : public testing::Test
+class DriverDelivery : public winmmtest::StandInDriverTest
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(StandInDriver::isLoaded())
-            << "the stand-in winmm.dll is not loaded: run with WINEDLLOVERRIDES=winmm=n beside it";
-    }
-
-    void TearDown() override { winmmtest::emptyDriver(); }
 };
 
 } // namespace

@@ -2,8 +2,11 @@
 
 #include "message/TextMessage.h"
 #include "midi/JuceMidiPorts.h"
+#include "midi/SysExProtocol.h"
 #include "support/MessageLoop.h"
 #include "tools/emulator/PedalTimes.h"
+
+#include <thread>
 
 namespace winmmtest
 {
@@ -90,6 +93,48 @@ DriverRig::Closing DriverRig::deleteWorker()
     parts->worker.reset();
     closing.milliseconds = juce::Time::getMillisecondCounterHiRes() - started;
     return closing;
+}
+
+std::optional<juce::String> readNumber(midi::Midi& link, int polls)
+{
+    namespace sysex = midi::sysex;
+    juce::Array<juce::uint8> reply;
+    const auto request =
+        sysex::buildRequest(link.getMidiIdHigh(), link.getMidiIdLow(), sysex::readNumber, false);
+    if (!link.sendRequest(request, reply, polls))
+        return std::nullopt;
+    return sysex::readNumberReply(reply, true);
+}
+
+std::optional<juce::Array<juce::uint8>>
+replyFromThePedalsDevice(midi::Midi& link, const juce::Array<juce::uint8>& wire)
+{
+    namespace sysex = midi::sysex;
+    // Polls enough for a reply spread over many driver callbacks on a loaded machine.
+    constexpr int polls = 1000;
+    constexpr int requestTimeoutMs = 10000;
+    juce::Array<juce::uint8> reply;
+    bool answered = false;
+    std::thread requester(
+        [&]
+        {
+            const auto request = sysex::buildRequest(link.getMidiIdHigh(), link.getMidiIdLow(),
+                                                     sysex::readNumber, false);
+            answered = link.sendRequest(request, reply, polls);
+        });
+    const bool asked = testsupport::pumpUntil(
+        []
+        {
+            const auto pedals = StandInDriver::report().pedals;
+            return !pedals.empty() && !pedals[0].commands().empty() &&
+                   pedals[0].commands().back() == sysex::readNumber;
+        },
+        requestTimeoutMs);
+    const bool sent = asked && StandInDriver::sendFromDevice("Pivlen boot", wire);
+    requester.join();
+    if (!sent || !answered)
+        return std::nullopt;
+    return reply;
 }
 
 void emptyDriver()

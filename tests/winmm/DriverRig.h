@@ -2,12 +2,14 @@
 
 #include "app/PartFactory.h"
 #include "app/Parts.h"
+#include "midi/Midi.h"
 #include "midi/Timing.h"
 #include "support/Recorder.h"
 #include "view/ViewInterface.h"
 #include "winmm/StandInDriver.h"
 
 #include <memory>
+#include <optional>
 
 namespace winmmtest
 {
@@ -66,6 +68,17 @@ private:
     int quits = 0;
     std::unique_ptr<RigParts> parts;
 };
+
+/** The number the pedal reports through the link, waited for polls times the link's poll;
+    nothing when no number came. */
+std::optional<juce::String> readNumber(midi::Midi& link,
+                                       int polls = DriverRig::timing().requestPolls);
+
+/** Asks the pedal for its number through the link and, in place of the pedal's own answer,
+    has the pedal's device send these bytes as they came on the wire; the pedal must leave its
+    reads unanswered. The reply the link took, or nothing when it took none. */
+std::optional<juce::Array<juce::uint8>>
+replyFromThePedalsDevice(midi::Midi& link, const juce::Array<juce::uint8>& wire);
 
 /** Empties the driver. A handle the driver never let go of (a close that stays busy, a call
     that never returned) stays open in it for the rest of the process. */

@@ -10,6 +10,7 @@
 #include "model/FirmwareClass.h"
 #include "model/Model.h"
 #include "winmm/DriverRig.h"
+#include "winmm/StandInDriverTest.h"
 
 #include <gtest/gtest.h>
 
@@ -37,16 +38,6 @@ juce::MidiMessage readNumberRequest()
     return juce::MidiMessage(bytes.getRawDataPointer(), bytes.size());
 }
 
-std::optional<juce::String> readNumber(midi::Midi& link)
-{
-    juce::Array<juce::uint8> reply;
-    const auto request =
-        sysex::buildRequest(link.getMidiIdHigh(), link.getMidiIdLow(), sysex::readNumber, false);
-    if (!link.sendRequest(request, reply, DriverRig::timing().requestPolls))
-        return std::nullopt;
-    return sysex::readNumberReply(reply, true);
-}
-
 juce::String identifierOf(const juce::Array<juce::MidiDeviceInfo>& ports)
 {
     for (const auto& port : ports)
@@ -55,16 +46,8 @@ juce::String identifierOf(const juce::Array<juce::MidiDeviceInfo>& ports)
     return {};
 }
 
-class SlowDriver : public testing::Test
+class SlowDriver : public winmmtest::StandInDriverTest
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(StandInDriver::isLoaded())
-            << "the stand-in winmm.dll is not loaded: run with WINEDLLOVERRIDES=winmm=n beside it";
-    }
-
-    void TearDown() override { winmmtest::emptyDriver(); }
 };
 
 } // namespace
@@ -113,7 +96,7 @@ TEST_F(SlowDriver, PortsWhoseCallsReturnLateButWithinTheCallBoundFindAndReadTheP
         midi::Midi link(std::move(ports), false, DriverRig::timing());
         ASSERT_TRUE(link.open(imageMidiId())) << "the pedal behind a slow driver was not found";
         const auto installed = StandInDriver::report().pedals.at(0).installedNumber;
-        EXPECT_EQ(readNumber(link), juce::String(installed));
+        EXPECT_EQ(winmmtest::readNumber(link), juce::String(installed));
     }
     EXPECT_GT(StandInDriver::report().blockedCalls, 0) << "no call was slow";
     EXPECT_FALSE(midi::WinMmInputPort::isStuck(input)) << "a slow input was left alone";

@@ -12,13 +12,12 @@
 #include "midi/SysExProtocol.h"
 #include "model/FirmwareClass.h"
 #include "model/Model.h"
-#include "support/MessageLoop.h"
 #include "winmm/DriverRig.h"
+#include "winmm/StandInDriverTest.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <thread>
 
 namespace
 {
@@ -33,28 +32,11 @@ namespace sysex = midi::sysex;
 constexpr int inputBuffers = 32;
 constexpr int shortestReplyBytes = 9;
 
-std::optional<juce::String> readNumber(midi::Midi& link)
-{
-    juce::Array<juce::uint8> reply;
-    const auto request =
-        sysex::buildRequest(link.getMidiIdHigh(), link.getMidiIdLow(), sysex::readNumber, false);
-    // A reply of a byte a buffer is one driver callback a byte: polls enough for a loaded machine.
-    constexpr int polls = 500;
-    if (!link.sendRequest(request, reply, polls))
-        return std::nullopt;
-    return sysex::readNumberReply(reply, true);
-}
+// A reply of a byte a buffer is one driver callback a byte: polls enough for a loaded machine.
+constexpr int byteAtATimePolls = 500;
 
-class WindowsInput : public testing::Test
+class WindowsInput : public winmmtest::StandInDriverTest
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(StandInDriver::isLoaded())
-            << "the stand-in winmm.dll is not loaded: run with WINEDLLOVERRIDES=winmm=n beside it";
-    }
-
-    void TearDown() override { winmmtest::emptyDriver(); }
 };
 
 } // namespace
@@ -71,7 +53,7 @@ TEST_F(WindowsInput, EveryReplyOfALongSessionIsHeardWhenTheDriverPutsAByteInEach
         ASSERT_TRUE(link.open(model::Model::readMidiId(FirmwareClass())));
         const auto installed = juce::String(StandInDriver::report().pedals.at(0).installedNumber);
         for (int i = 0; i < reads; ++i)
-            ASSERT_EQ(readNumber(link), installed) << "read " << i;
+            ASSERT_EQ(winmmtest::readNumber(link, byteAtATimePolls), installed) << "read " << i;
     }
     const auto report = StandInDriver::report();
     EXPECT_EQ(report.droppedSysEx, 0) << "the driver had no buffer for a reply";
@@ -96,26 +78,6 @@ TEST_F(WindowsInput, RealTimeBytesInsideAReplysBufferAreLeftOutAndTheReplyArrive
     wire.insert(wire.size() / 2, 0xF8);
     wire.insert(1, 0xF8);
 
-    juce::Array<juce::uint8> reply;
-    bool answered = false;
-    std::thread requester(
-        [&]
-        {
-            const auto request = sysex::buildRequest(link.getMidiIdHigh(), link.getMidiIdLow(),
-                                                     sysex::readNumber, false);
-            answered = link.sendRequest(request, reply, 1000);
-        });
-    const bool asked = testsupport::pumpUntil(
-        []
-        {
-            const auto pedals = StandInDriver::report().pedals;
-            return !pedals.empty() && !pedals[0].commands().empty() &&
-                   pedals[0].commands().back() == sysex::readNumber;
-        },
-        10000);
-    EXPECT_TRUE(asked && StandInDriver::sendFromDevice("Pivlen boot", wire));
-    requester.join();
-
-    EXPECT_TRUE(answered) << "the reply was broken by the real-time bytes inside it";
-    EXPECT_EQ(reply, data);
+    EXPECT_EQ(winmmtest::replyFromThePedalsDevice(link, wire), std::optional(data))
+        << "the reply was broken by the real-time bytes inside it";
 }

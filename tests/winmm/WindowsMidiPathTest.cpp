@@ -11,6 +11,7 @@
 #include "support/SmallImage.h"
 #include "support/WaitUntil.h"
 #include "winmm/DriverRig.h"
+#include "winmm/StandInDriverTest.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,6 @@ const juce::String successText = controller::statusText::succeeded;
 // The pedal's output as the newer MIDI service names it, which pairs with its input by name.
 constexpr const char* outputOnlyName = "Pivlen boot _ MIDI OUT";
 constexpr int installedNumber = 268500000;
-constexpr int reportTimeoutMs = 10000;
 
 juce::uint16 imageMidiId()
 {
@@ -53,16 +53,6 @@ bool onlyCommands(const std::vector<winmmtest::DriverMessage>& messages, std::ve
         messages.begin(), messages.end(),
         [&](const auto& m)
         { return std::find(allowed.begin(), allowed.end(), m.command) != allowed.end(); });
-}
-
-std::optional<juce::String> readNumber(midi::Midi& link)
-{
-    juce::Array<juce::uint8> reply;
-    const auto request =
-        sysex::buildRequest(link.getMidiIdHigh(), link.getMidiIdLow(), sysex::readNumber, false);
-    if (!link.sendRequest(request, reply, DriverRig::timing().requestPolls))
-        return std::nullopt;
-    return sysex::readNumberReply(reply, true);
 }
 
 // What the run showed and what the pedals received, for the message of a failed check.
@@ -99,17 +89,9 @@ juce::MidiMessage readNumberRequest()
     return juce::MidiMessage(bytes.getRawDataPointer(), bytes.size());
 }
 
-class WindowsMidiPath : public testing::Test
+class WindowsMidiPath : public winmmtest::StandInDriverTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(StandInDriver::isLoaded())
-            << "the stand-in winmm.dll is not loaded: run with WINEDLLOVERRIDES=winmm=n beside it";
-    }
-
-    void TearDown() override { winmmtest::emptyDriver(); }
-
     // What the GS synth and the other device received, once the run is over: a search that
     // probes every output, theirs too, but sends them nothing else.
     static void expectNothingButProbesElsewhere(const winmmtest::DriverReport& report)
@@ -159,7 +141,7 @@ TEST_F(WindowsMidiPath, ThePedalIsFoundAndReadHoweverTheDriverFillsBuffersAndNam
             juce::String name;
             link.getDeviceName(name);
             EXPECT_EQ(name, "Pivlen boot");
-            EXPECT_EQ(readNumber(link), juce::String(installedNumber));
+            EXPECT_EQ(winmmtest::readNumber(link), juce::String(installedNumber));
         }
         EXPECT_EQ(StandInDriver::report().droppedSysEx, 0);
         winmmtest::emptyDriver();
@@ -181,27 +163,7 @@ TEST_F(WindowsMidiPath, AReplyLongerThanAnInputBufferArrivesWhole)
     const auto wire = sysex::frame(data);
     ASSERT_GT(wire.size(), 256);
 
-    juce::Array<juce::uint8> reply;
-    bool answered = false;
-    std::thread requester(
-        [&]
-        {
-            const auto request = sysex::buildRequest(link.getMidiIdHigh(), link.getMidiIdLow(),
-                                                     sysex::readNumber, false);
-            answered = link.sendRequest(request, reply, 1000);
-        });
-    const bool asked = testsupport::pumpUntil(
-        []
-        {
-            const auto pedals = StandInDriver::report().pedals;
-            return !pedals.empty() && pedals[0].commands().back() == sysex::readNumber;
-        },
-        reportTimeoutMs);
-    EXPECT_TRUE(asked && StandInDriver::sendFromDevice("Pivlen boot", wire));
-    requester.join();
-
-    EXPECT_TRUE(answered);
-    EXPECT_EQ(reply, data);
+    EXPECT_EQ(winmmtest::replyFromThePedalsDevice(link, wire), std::optional(data));
 }
 
 TEST_F(WindowsMidiPath, APortHeldByAnotherProgramIsNotTheLinksAndGetsNothing)
@@ -399,7 +361,8 @@ TEST_F(WindowsMidiPath, TheLinkFindsAndReadsThePedalWhateverUnkindnessTheDrivers
             // Each reply is read whole and only once: a read after a lost or doubled one
             // would take the wrong reply or none.
             for (int i = 0; i < reads; ++i)
-                EXPECT_EQ(readNumber(link), juce::String(installedNumber)) << "read " << i;
+                EXPECT_EQ(winmmtest::readNumber(link), juce::String(installedNumber))
+                    << "read " << i;
         }
         const auto report = StandInDriver::report();
         EXPECT_GT(report.*fault.shown, 0) << "the fault never reached the program";
@@ -472,7 +435,7 @@ TEST_F(WindowsMidiPath, APortAnotherProgramLetsGoIsTakenOnceItIsFree)
             }
             if (row.laterSearchFinds)
             {
-                EXPECT_EQ(readNumber(link), juce::String(installedNumber));
+                EXPECT_EQ(winmmtest::readNumber(link), juce::String(installedNumber));
             }
         }
         const auto report = StandInDriver::report();
@@ -501,7 +464,7 @@ TEST_F(WindowsMidiPath, ADriverNotReadyToSendFailsTheSearchesUntilItIsReady)
         EXPECT_GT(StandInDriver::report().notReadyAnswers, 0);
         // The worker searches again; once the driver is ready a search finds the pedal.
         EXPECT_TRUE(testsupport::waitUntil([&] { return link.open(imageMidiId()); }, 20000));
-        EXPECT_EQ(readNumber(link), juce::String(installedNumber));
+        EXPECT_EQ(winmmtest::readNumber(link), juce::String(installedNumber));
     }
     const auto report = StandInDriver::report();
     EXPECT_TRUE(onlyCommands(report.pedals.at(0).received, {sysex::probe, sysex::readNumber}));
@@ -576,7 +539,7 @@ void expectFoundInOneSearch(const NamingStyle& style)
             juce::String name;
             link.getDeviceName(name);
             EXPECT_EQ(name, style.bootInput);
-            EXPECT_EQ(readNumber(link), juce::String(installedNumber));
+            EXPECT_EQ(winmmtest::readNumber(link), juce::String(installedNumber));
         }
     }
     const auto report = StandInDriver::report();
@@ -730,7 +693,7 @@ TEST_F(WindowsMidiPath, ClosingProbedPortsResetsNothingAndSendsNoNoteOffs)
         midi::Midi link(std::make_unique<midi::JuceMidiPorts>(DriverRig::timing()), false,
                         DriverRig::timing());
         ASSERT_TRUE(link.open(imageMidiId()));
-        EXPECT_EQ(readNumber(link), juce::String(installedNumber));
+        EXPECT_EQ(winmmtest::readNumber(link), juce::String(installedNumber));
     }
     // The link's outputs are closed by now; the framework closes its inputs later.
     const auto report = StandInDriver::report();
