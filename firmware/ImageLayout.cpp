@@ -40,12 +40,6 @@ int messagesWith(int blocks)
     return blocks + 2;
 }
 
-int sizeOfMessage(int index, int blocks)
-{
-    const bool control = index == 0 || index == messagesWith(blocks) - 1;
-    return control ? ImageLayout::controlMessageSize : ImageLayout::blockMessageSize;
-}
-
 juce::String checkCommand(const juce::uint8* message, int index, int blocks)
 {
     using L = ImageLayout;
@@ -83,7 +77,7 @@ juce::String checkBlock(const juce::uint8* message, int blockIndex, int blocks)
 juce::String checkMessage(const juce::uint8* message, int index, const juce::uint8* image,
                           int blocks)
 {
-    const int size = sizeOfMessage(index, blocks);
+    const int size = ImageLayout::messageSize(index, blocks);
     auto fault = checkFrame(message, size);
     if (fault.isEmpty())
         fault = checkHeader(message, image);
@@ -109,7 +103,7 @@ juce::String ImageLayout::check(const juce::uint8* image, int size, int blocks)
                juce::String(expectedSize);
 
     for (int index = 0, offset = 0; index < messagesWith(blocks);
-         offset += sizeOfMessage(index++, blocks))
+         offset += ImageLayout::messageSize(index++, blocks))
     {
         const auto fault = checkMessage(image + offset, index, image, blocks);
         if (fault.isNotEmpty())
