@@ -213,12 +213,30 @@ protected:
         return child.waitForExit(0);
     }
 
-    void clickAt(XSession::WindowId window, juce::Point<int> point)
+    /** Clicks the point of the child's window and returns whether the child then printed
+        a line it had not printed before, the sign that it took the click. The window is
+        nudged meanwhile, as closeAndWaitForExit does: a click that Xlib pulled into its
+        queue during another call would otherwise wait there for good on this bare server. */
+    bool clickAt(ChildProgram& child, XSession::WindowId window, juce::Point<int> point)
     {
+        const auto linesBefore = child.getOutputLines().size();
         auto& xdotool =
             start("xdotool", {"mousemove", "--window", std::to_string(window),
                               std::to_string(point.x), std::to_string(point.y), "click", "1"});
-        ASSERT_TRUE(endedWith(xdotool.waitForExit(startTimeoutMs), 0)) << xdotool.getAllOutput();
+        if (!endedWith(xdotool.waitForExit(startTimeoutMs), 0))
+        {
+            ADD_FAILURE() << xdotool.getAllOutput();
+            return false;
+        }
+        const auto deadline = Clock::now() + std::chrono::milliseconds(startTimeoutMs);
+        while (Clock::now() < deadline && child.isRunning())
+        {
+            if (child.getOutputLines().size() > linesBefore)
+                return true;
+            screen->nudge(window);
+            std::this_thread::sleep_for(std::chrono::milliseconds(nudgeIntervalMs));
+        }
+        return child.getOutputLines().size() > linesBefore;
     }
 
     std::unique_ptr<VirtualDisplay> display;
@@ -337,7 +355,9 @@ TEST_F(ProgramTest, InteractiveUpdateThroughTheButtonIsConfirmedAndLeavesTheWind
     ASSERT_TRUE(updater.waitForLine("Update button: enabled", startTimeoutMs))
         << updater.getAllOutput();
 
-    clickAt(*window, panelControlBounds("updateButton").getCentre());
+    ASSERT_TRUE(clickAt(updater, *window, panelControlBounds("updateButton").getCentre()))
+        << "the update button's click was not taken\n"
+        << updater.getAllOutput();
 
     EXPECT_TRUE(updater.waitForLine(status(statusText::succeeded), updateTimeoutMs))
         << updater.getAllOutput();
