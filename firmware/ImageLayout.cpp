@@ -34,17 +34,11 @@ juce::String checkHeader(const juce::uint8* message, const juce::uint8* firstMes
     return {};
 }
 
-/** The messages of an image of this many blocks: a StartUpdate, the blocks, an EndOfData. */
-int messagesWith(int blocks)
-{
-    return blocks + 2;
-}
-
 juce::String checkCommand(const juce::uint8* message, int index, int blocks)
 {
     using L = ImageLayout;
     const bool isFirst = index == 0;
-    const bool isLast = index == messagesWith(blocks) - 1;
+    const bool isLast = index == ImageLayout::messageCountWith(blocks) - 1;
     const juce::uint8 command = isFirst ? midi::sysex::startUpdate : midi::sysex::dataBlock;
     const juce::uint8 parameter = isFirst  ? L::startUpdateParameter
                                   : isLast ? L::endOfDataParameter
@@ -102,7 +96,7 @@ juce::String ImageLayout::check(const juce::uint8* image, int size, int blocks)
         return "image is " + juce::String(image == nullptr ? 0 : size) + " bytes, expected " +
                juce::String(expectedSize);
 
-    for (int index = 0, offset = 0; index < messagesWith(blocks);
+    for (int index = 0, offset = 0; index < ImageLayout::messageCountWith(blocks);
          offset += ImageLayout::messageSize(index++, blocks))
     {
         const auto fault = checkMessage(image + offset, index, image, blocks);

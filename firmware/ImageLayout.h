@@ -45,10 +45,14 @@ public:
         transfer. The program embeds only images of blockCount blocks. */
     static juce::String check(const juce::uint8* image, int size, int blocks);
 
+    /** The messages of an image of this many blocks: a StartUpdate, the blocks, an EndOfData. */
+    static constexpr int messageCountWith(int blocks) { return blocks + 2; }
+
     /** Size of message number index (0-based) in an image of this layout with this many blocks. */
     static constexpr int messageSize(int index, int blocks = blockCount)
     {
-        return index == 0 || index == blocks + 1 ? controlMessageSize : blockMessageSize;
+        return index == 0 || index == messageCountWith(blocks) - 1 ? controlMessageSize
+                                                                   : blockMessageSize;
     }
 };
 

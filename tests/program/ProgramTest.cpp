@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -203,20 +204,32 @@ protected:
     std::optional<Ending> closeAndWaitForExit(ChildProgram& child, XSession::WindowId window)
     {
         screen->requestClose(window);
-        const auto deadline = Clock::now() + std::chrono::milliseconds(startTimeoutMs);
-        while (Clock::now() < deadline)
-        {
-            if (auto ending = child.waitForExit(nudgeIntervalMs))
-                return ending;
-            screen->nudge(window);
-        }
+        nudgeUntil(child, window, [&] { return child.waitForExit(0).has_value(); });
         return child.waitForExit(0);
+    }
+
+    /** Nudges the child's window (see XSession::nudge) until done() holds, the child ends or
+        the start timeout has passed, and returns whether done() held. On this bare server
+        only the nudges make the framework read events that Xlib pulled into its queue
+        during another call; a window manager's traffic would. */
+    bool nudgeUntil(ChildProgram& child, XSession::WindowId window,
+                    const std::function<bool()>& done)
+    {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(startTimeoutMs);
+        while (Clock::now() < deadline && child.isRunning())
+        {
+            if (done())
+                return true;
+            screen->nudge(window);
+            std::this_thread::sleep_for(std::chrono::milliseconds(nudgeIntervalMs));
+        }
+        return done();
     }
 
     /** Clicks the point of the child's window and returns whether the child then printed
         a line it had not printed before, the sign that it took the click. The window is
-        nudged meanwhile, as closeAndWaitForExit does: a click that Xlib pulled into its
-        queue during another call would otherwise wait there for good on this bare server. */
+        nudged meanwhile: on this bare server a click that Xlib pulled into its queue during
+        another call would otherwise wait there for good. */
     bool clickAt(ChildProgram& child, XSession::WindowId window, juce::Point<int> point)
     {
         const auto linesBefore = child.getOutputLines().size();
@@ -228,15 +241,8 @@ protected:
             ADD_FAILURE() << xdotool.getAllOutput();
             return false;
         }
-        const auto deadline = Clock::now() + std::chrono::milliseconds(startTimeoutMs);
-        while (Clock::now() < deadline && child.isRunning())
-        {
-            if (child.getOutputLines().size() > linesBefore)
-                return true;
-            screen->nudge(window);
-            std::this_thread::sleep_for(std::chrono::milliseconds(nudgeIntervalMs));
-        }
-        return child.getOutputLines().size() > linesBefore;
+        return nudgeUntil(child, window,
+                          [&] { return child.getOutputLines().size() > linesBefore; });
     }
 
     std::unique_ptr<VirtualDisplay> display;
