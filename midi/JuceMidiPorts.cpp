@@ -20,7 +20,16 @@ juce::Array<juce::MidiDeviceInfo> JuceMidiPorts::getInputs()
 
 juce::Array<juce::MidiDeviceInfo> JuceMidiPorts::getOutputs()
 {
-    return juce::MidiOutput::getAvailableDevices();
+    auto outputs = juce::MidiOutput::getAvailableDevices();
+#if JUCE_LINUX
+    if (inputThreadKeeper != nullptr)
+    {
+        const auto own = inputThreadKeeper->getIdentifier();
+        outputs.removeIf([&own](const juce::MidiDeviceInfo& port)
+                         { return port.identifier == own; });
+    }
+#endif
+    return outputs;
 }
 
 std::unique_ptr<MidiInputPort> JuceMidiPorts::openInput(const juce::String& identifier,
@@ -30,7 +39,7 @@ std::unique_ptr<MidiInputPort> JuceMidiPorts::openInput(const juce::String& iden
     return WinMmInputPort::open(identifier, callback, timing);
 #else
     auto input = juce::MidiInput::openDevice(identifier, callback);
-    if (input == nullptr)
+    if (input == nullptr || !keepInputThread())
         return nullptr;
     return std::make_unique<JuceMidiInputPort>(std::move(input));
 #endif
@@ -45,6 +54,20 @@ std::unique_ptr<MidiOutputPort> JuceMidiPorts::openOutput(const juce::String& id
     if (output == nullptr)
         return nullptr;
     return std::make_unique<JuceMidiOutputPort>(std::move(output));
+#endif
+}
+
+bool JuceMidiPorts::keepInputThread()
+{
+#if JUCE_LINUX
+    // Made at the first input that opened: that proves the sequencer works, and the keeper's
+    // input is started before that one can be, so the count of started inputs never falls
+    // back to zero while these ports live.
+    if (inputThreadKeeper == nullptr)
+        inputThreadKeeper = AlsaInputThreadKeeper::create();
+    return inputThreadKeeper != nullptr;
+#else
+    return true;
 #endif
 }
 
