@@ -1,0 +1,3 @@
+#include "tools/watched-updater/WatchedApplication.h"
+
+START_JUCE_APPLICATION(watched::WatchedApplication)
