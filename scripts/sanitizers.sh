@@ -2,7 +2,8 @@
 # Builds the updater with AddressSanitizer and UndefinedBehaviorSanitizer (preset "asan") and
 # runs every test under them, then builds the tests in which threads meet with
 # ThreadSanitizer (preset "tsan") and runs them: the MIDI link, the in-memory ports and the
-# pedal emulator, the update worker, the end-to-end runs, the soak and the shut-down tests.
+# pedal emulator, the update worker, the end-to-end runs, the soak, the shut-down tests and
+# the gadget pedal's bridge.
 # Any sanitizer report fails the test it came from. Prints the time of each step.
 # Usage: scripts/sanitizers.sh [asan|tsan]...   (both when none is named)
 set -euo pipefail
@@ -13,7 +14,7 @@ suppressions="$PWD/tests/sanitizer-suppressions"
 
 # The test folders (ctest labels, test_<folder> executables) whose tests run more than one
 # thread.
-threaded=(midi emulator downloader endtoend soak)
+threaded=(midi emulator downloader endtoend soak gadget-pedal)
 
 # The soak keeps its default number of runs (about two seconds each under a sanitizer, far
 # inside the sanitizer presets' time-out); PIVLEN_SOAK_RUNS from the caller still applies.
