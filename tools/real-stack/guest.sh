@@ -13,9 +13,10 @@
 # run    boots the guest with SHARE_DIR shared read-write (at /share) and runs
 #        SHARE_DIR/case.sh there (see guest/init), kills it after TIMEOUT_SECONDS (default
 #        600). Writes SHARE_DIR/out/: case.log, exit-code, console.log (the serial console),
-#        qemu.log. Returns the case's exit code, or when the guest could not tell it:
-#        250 no guest built for these inputs, 251 the guest did not boot, 252 the case timed
-#        out, 253 the guest ended without an exit code.
+#        qemu.log. The guest has 3 GiB and as many processors as the host, 4 at most
+#        (PIVLEN_REAL_STACK_CPUS sets another number). Returns the case's exit code, or when
+#        the guest could not tell it: 250 no guest built for these inputs, 251 the guest did
+#        not boot, 252 the case timed out, 253 the guest ended without an exit code.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -39,11 +40,13 @@ guest_key() {
     (cd "$here" && sha256sum build-guest.sh guest-packages.txt guest/*) | sha256sum | cut -c1-16
 }
 
-# Guests of other inputs take some 2 GB each: only the newest is kept (their downloads stay).
-remove_other_guests() {
+# Guests take some 2 GB each: those of other inputs go once no run has used them for three
+# days (not at once: clones at different commits share the cache; their downloads stay).
+remove_unused_guests() {
     local d
     for d in "$cache_root"/*; do
-        if [[ $(basename "$d") =~ ^[0-9a-f]{16}$ ]] && [ "$d" != "$1" ]; then
+        if [[ $(basename "$d") =~ ^[0-9a-f]{16}$ ]] && [ "$d" != "$1" ] &&
+            [ -z "$(find "$d/used" -mtime -3 2>/dev/null)" ]; then
             rm -rf --one-file-system "$d"
         fi
     done
@@ -64,7 +67,8 @@ build() {
         flock 9
         if [ ! -f "$dir/rootfs.ext4" ]; then
             timed "cold guest build" "$here/build-guest.sh" "$dir" "$cache_root/debs"
-            remove_other_guests "$dir"
+            touch "$dir/used"
+            remove_unused_guests "$dir"
         fi
     fi
     echo "real-stack: guest in $dir"
@@ -95,7 +99,9 @@ outcome() {
 
 run() {
     { [ $# -ge 1 ] && [ $# -le 2 ]; } || usage
-    local share timeout=${2:-600} dir out start status=0 code=0
+    local share timeout=${2:-600} dir out start status=0 code=0 cpus
+    cpus=${PIVLEN_REAL_STACK_CPUS:-$(nproc)}
+    [ "$cpus" -le 4 ] || cpus=4
     [[ $timeout =~ ^[0-9]+$ ]] || usage
     share=$(realpath "$1")
     [ -f "$share/case.sh" ] || {
@@ -107,15 +113,18 @@ run() {
         echo "real-stack: no guest built for these inputs in $dir: run tools/real-stack/guest.sh build" >&2
         exit 250
     }
+    touch "$dir/used" 2>/dev/null || true
     out=$share/out
     rm -rf "$out"
     mkdir -p "$out"
     start=$SECONDS
     # TCG: a KVM guest hangs on these machines. SMAP off: with it, the guest kernel killed
-    # Wine's processes. The RTC follows the host's clock from the host's time.
+    # Wine's processes. No more virtual processors than the host's: on two cores the smoke
+    # case took 22 s with four, 17 s with two (41 s and 33 s with two other busy processes).
+    # The RTC follows the host's clock from the host's time.
     timeout -k 10 "$timeout" qemu-system-x86_64 \
         -nodefaults -no-user-config -display none -no-reboot \
-        -machine q35 -accel tcg,thread=multi -smp 4 -cpu max,-smap -m 3G \
+        -machine q35 -accel tcg,thread=multi -smp "$cpus" -cpu max,-smap -m 3G \
         -rtc base=utc,clock=host \
         -kernel "$dir/vmlinuz" -initrd "$dir/initrd.img" \
         -append "root=/dev/vda rw fsck.mode=skip console=ttyS0 panic=-1 init=/usr/local/sbin/real-stack-init real_stack.epoch=$(date +%s)" \

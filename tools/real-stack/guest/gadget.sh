@@ -10,8 +10,11 @@
 #   gadget_create NAME PRODUCT IN_PORTS OUT_PORTS
 #                               makes the gadget, not connected. NAME is also the gadget
 #                               side's ALSA card id (/proc/asound/NAME): at most 15 letters and
-#                               digits. IN_PORTS: the ports the device receives on (the
-#                               computer's outputs); OUT_PORTS: those it sends on
+#                               digits, and unlike the computer side's card id (the product's
+#                               last word: "boot" for "Pivlen boot"), or the card that comes
+#                               second is renamed (NAME_1). IN_PORTS: the ports the device
+#                               receives on (the computer's outputs); OUT_PORTS: those it sends
+#                               on
 #   gadget_bind NAME UDC        connects it to a controller (dummy_udc.0 or dummy_udc.1)
 #   gadget_unbind NAME          disconnects it (its ports leave the sequencer)
 #   gadget_set_product NAME TEXT
