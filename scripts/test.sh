@@ -14,3 +14,7 @@ scripts/sanitizers.sh
 
 # The Windows program: cross-built with MinGW-w64, its tests run under Wine.
 scripts/test-windows.sh
+
+# The updater on a real USB-MIDI stack (Linux's class driver and ALSA in a qemu guest; the
+# Windows program there under Wine's own winmm), after the Windows build it runs.
+scripts/test-real-stack.sh
