@@ -32,6 +32,13 @@ cases=(
     "windows-normal|windows|--mode normal|no|-|nothing"
 )
 
+# The pedal behind the gadget writes a block at once. Under emulation the guest's scheduling
+# bunches what reaches the gadget's reader: on a loaded two-core host two blocks came 0.3 ms
+# apart although the program sends them at least 40 ms apart, and the emulated pedal's 15 ms
+# write lost one. That is the emulation, not the stack or the program; the pedal's own write
+# time is the emulator's tests' business, and the gaps it saw are still in the table.
+pedal_times="--write-ms 0"
+
 work=$PWD/build/real-stack
 image_number=$(sed -n 's/.*(\(-\{0,1\}[0-9]*\)LL).*/\1/p' \
     "$linux_build/generated/firmware/ImageIdentity.h" | head -n 1)
@@ -94,7 +101,7 @@ run_case() { # NAME PROGRAM PEDAL OTHER
     fi
     {
         echo "CASE_PROGRAM=$2"
-        echo "CASE_PEDAL='$3'"
+        echo "CASE_PEDAL='$pedal_times $3'"
         echo "CASE_OTHER_DEVICE=$4"
         [ "$1" = linux-boot ] && echo "CASE_ALSA_TEST=yes"
         case "$3" in *"--mode normal"*) echo "CASE_CLOSE_ON='Status: Device is not in boot mode'" ;; esac
