@@ -65,7 +65,9 @@ void Application::initialise(const juce::String& commandLineParameters)
 
 void Application::systemRequestedQuit()
 {
-    if (parts != nullptr && parts->controller->isPedalBeingWritten())
+    // The run ends here, not in shutdown: the worker's thread could otherwise send the first
+    // firmware message between the quit agreed to and the framework's delivery of it.
+    if (parts != nullptr && !parts->controller->endRunUnlessPedalBeingWritten())
         return;
     quit();
 }

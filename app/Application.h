@@ -35,9 +35,10 @@ public:
     bool moreThanOneInstanceAllowed() override;
     void initialise(const juce::String& commandLineParameters) override;
     void shutdown() override;
-    /** Quits, unless the pedal is being written (from the first firmware message to the
-        verdict): then nothing happens, and the framework answers Windows' end-session query
-        no, since no quit followed. The controller's own end of the run (a close, the end of
+    /** Ends the run and quits, unless the pedal is being written (from the first firmware
+        message to the verdict): then nothing happens, and the framework answers Windows'
+        end-session query no, since no quit followed. A quit agreed to is followed by no
+        firmware message. The controller's own end of the run (a close, the end of
         an automatic run) does not pass through here. */
     void systemRequestedQuit() override;
     void anotherInstanceStarted(const juce::String& commandLine) override;

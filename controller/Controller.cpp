@@ -103,9 +103,33 @@ bool Controller::isPedalBeingWritten() const
     return flashTouched && !verdictGiven;
 }
 
-bool Controller::asksBeforeClosing() const
+bool Controller::endRunUnlessPedalBeingWritten()
 {
-    return interactive && isPedalBeingWritten();
+    // One lock with the worker's admission: a close or a quit decided before the first
+    // firmware message is admitted keeps it from being sent, even if the window's close
+    // request or the framework's quit is delivered only after the worker's thread has got
+    // that far.
+    const std::lock_guard<std::mutex> guard(flashLock);
+    if (flashTouched && !verdictGiven)
+        return false;
+    runEnded = true;
+    return true;
+}
+
+ControllerIF::Closing Controller::decideClose()
+{
+    if (endRunUnlessPedalBeingWritten())
+        return Closing::now;
+    if (interactive)
+        return Closing::afterAsking;
+    endRun();
+    return Closing::now;
+}
+
+void Controller::endRun()
+{
+    const std::lock_guard<std::mutex> guard(flashLock);
+    runEnded = true;
 }
 
 void Controller::watchWriting()
@@ -323,10 +347,7 @@ void Controller::onFirmwareNumber(int source, const juce::String& number)
 
 void Controller::close()
 {
-    {
-        const std::lock_guard<std::mutex> guard(flashLock);
-        runEnded = true;
-    }
+    endRun();
     view = nullptr;
     model = nullptr;
     downloader = nullptr;

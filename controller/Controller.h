@@ -72,8 +72,14 @@ public:
         and it will not work until it is updated again. Safe from any thread. */
     bool isPedalBeingWritten() const;
 
-    /** isPedalBeingWritten in an interactive run; an unattended run is never asked about. */
-    bool asksBeforeClosing() const override;
+    /** Ends the run unless the pedal is being written (isPedalBeingWritten), in the same lock
+        as admitFlashing: true when it ended it, and then no firmware message can follow. For
+        a quit the system asks for. Safe from any thread. */
+    bool endRunUnlessPedalBeingWritten();
+
+    /** Asks while the pedal is being written in an interactive run; an unattended run is
+        never asked about, and its close ends it at once. */
+    Closing decideClose() override;
 
 private:
     static void askApplicationToQuit();
@@ -89,6 +95,7 @@ private:
     void onFirmwareNumber(int source, const juce::String& number);
     void endAutomaticRun();
     void close();
+    void endRun();
     bool isAPortHeld() const;
     void watchWriting();
     void endWriting();

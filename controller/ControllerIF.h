@@ -16,10 +16,22 @@ public:
         the run is ending and nothing may be sent. Safe from any thread. */
     virtual bool admitFlashing() { return true; }
 
-    /** Whether the window should ask the user before it closes: in an interactive run, while
-        the pedal's flash may be half-written (from the first firmware message to the
-        verdict). Message thread. */
-    virtual bool asksBeforeClosing() const { return false; }
+    /** What the window does with a press of its close button. */
+    enum class Closing
+    {
+        /** The run has ended at the press: the window posts CloseRequest. */
+        now,
+        /** The pedal may be half-written: the window asks, and only "Close anyway" posts
+            CloseRequest. */
+        afterAsking
+    };
+
+    /** Decides a press of the window's close button, at the press. A close that is not
+        asked about ends the run there and then, in the same lock as admitFlashing, so no
+        firmware message can follow it. Asks in an interactive run while the pedal's flash
+        may be half-written (from the first firmware message to the verdict). Message
+        thread. */
+    virtual Closing decideClose() { return Closing::now; }
 };
 
 } // namespace controller

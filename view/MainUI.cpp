@@ -89,7 +89,7 @@ void MainUI::closeButtonPressed()
 {
     if (asking)
         return;
-    if (controller->asksBeforeClosing())
+    if (controller->decideClose() == controller::ControllerIF::Closing::afterAsking)
         askBeforeClosing();
     else
         controller->sendMessage(new message::CloseRequest());

@@ -13,9 +13,10 @@ namespace view
 
 /** The application's main window and the view's receiving end. It shows the updater panel,
     opens a help window for each help text, passes every other message on to the panel, and
-    turns its close button (Alt+F4 too) into a request to the controller. While the pedal may
-    be half-written in an interactive run (ControllerIF::asksBeforeClosing) it asks first
-    (CloseQuestion), and only "Close anyway" makes the request. */
+    turns its close button (Alt+F4 too) into a request to the controller. The controller
+    decides the close at the press (ControllerIF::decideClose): while the pedal may be
+    half-written in an interactive run it asks first (CloseQuestion), and only "Close anyway"
+    makes the request. */
 class MainUI : public ViewInterface, public juce::DocumentWindow
 {
 public:

@@ -1,7 +1,8 @@
 // While the pedal's flash may be half-written (from the worker's first firmware message to
 // the verdict) the controller says so: the window then asks before it closes (interactive
-// runs only), and the application holds off a quit the system asks for, in both modes. The
-// writing watch tells when that time begins and ends.
+// runs only), and the application holds off a quit the system asks for, in both modes. A
+// close or a quit decided otherwise ends the run at once: the worker may begin writing no
+// more. The writing watch tells when that time begins and ends.
 #include "ControllerParts.h"
 
 #include "message/CloseRequest.h"
@@ -30,6 +31,31 @@ Step handled(BaseMessage* m)
 }
 
 const Step firstFirmwareMessage{};
+
+using Closing = controller::ControllerIF::Closing;
+
+/** How the run is ended once its steps are done: not at all (what the controller says
+    then), by the window's close button or by the end of the session, each followed by a
+    try of the worker to begin writing. */
+enum class Ending
+{
+    none,
+    windowClosed,
+    sessionEnded
+};
+
+std::string endingName(Ending ending)
+{
+    switch (ending)
+    {
+    case Ending::windowClosed:
+        return ", window closed";
+    case Ending::sessionEnded:
+        return ", session ended";
+    default:
+        return "";
+    }
+}
 
 struct RunOfSteps
 {
@@ -81,27 +107,42 @@ TEST(ControllerCloseGuard, AsksOnlyWhileThePedalMayBeHalfWritten)
     };
     for (const auto& run : runs)
         for (const auto mode : {interactive, automatic})
-        {
-            SCOPED_TRACE(std::string(run.name) +
-                         (mode == interactive ? ", interactive" : ", automatic"));
-            Outbox outbox;
-            CapturingController controller(outbox, [] {});
-            std::vector<bool> watched;
-            controller.setWritingWatch([&](bool beingWritten) { watched.push_back(beingWritten); });
-            controller.start(mode);
-            for (const auto& step : run.steps)
+            for (const auto ending : {Ending::none, Ending::windowClosed, Ending::sessionEnded})
             {
-                if (step.delivered == nullptr)
-                    ASSERT_TRUE(controller.admitFlashing());
-                else
-                    controller.onMessage(*step.delivered);
-            }
+                SCOPED_TRACE(std::string(run.name) +
+                             (mode == interactive ? ", interactive" : ", automatic") +
+                             endingName(ending));
+                Outbox outbox;
+                CapturingController controller(outbox, [] {});
+                std::vector<bool> watched;
+                controller.setWritingWatch([&](bool beingWritten)
+                                           { watched.push_back(beingWritten); });
+                controller.start(mode);
+                for (const auto& step : run.steps)
+                {
+                    if (step.delivered == nullptr)
+                        ASSERT_TRUE(controller.admitFlashing());
+                    else
+                        controller.onMessage(*step.delivered);
+                }
 
-            EXPECT_EQ(controller.isPedalBeingWritten(), run.beingWritten);
-            EXPECT_EQ(controller.asksBeforeClosing(), run.beingWritten && mode == interactive)
-                << "an unattended run never asks";
-            EXPECT_EQ(watched, run.watched);
-        }
+                EXPECT_EQ(controller.isPedalBeingWritten(), run.beingWritten);
+                EXPECT_EQ(watched, run.watched);
+                const bool asks = run.beingWritten && mode == interactive;
+                if (ending == Ending::windowClosed)
+                {
+                    EXPECT_EQ(controller.decideClose() == Closing::afterAsking, asks)
+                        << "an unattended run never asks";
+                    EXPECT_EQ(controller.admitFlashing(), asks)
+                        << "a close not asked about has ended the run";
+                }
+                if (ending == Ending::sessionEnded)
+                {
+                    EXPECT_EQ(controller.endRunUnlessPedalBeingWritten(), !run.beingWritten);
+                    EXPECT_EQ(controller.admitFlashing(), run.beingWritten)
+                        << "an end of the session agreed to has ended the run";
+                }
+            }
 }
 
 TEST(ControllerCloseGuard, AConfirmedCloseStillEndsTheRunAsAFailure)
@@ -112,7 +153,7 @@ TEST(ControllerCloseGuard, AConfirmedCloseStillEndsTheRunAsAFailure)
     controller.start(interactive);
     ASSERT_TRUE(controller.admitFlashing());
     controller.onMessage(UpdateStatus(3));
-    ASSERT_TRUE(controller.asksBeforeClosing());
+    ASSERT_EQ(controller.decideClose(), Closing::afterAsking);
 
     // The window posts this only once the user chose "Close anyway".
     controller.onMessage(CloseRequest());

@@ -32,12 +32,13 @@ public:
     void onMessage(const message::BaseMessage& m) override
     {
         Controller::onMessage(m);
-        if (m.getType() == closeType && ++seen == closeCount)
-            sendMessage(new message::CloseRequest());
+        if (m.getType() == momentType && ++seen == momentCount && atMoment)
+            atMoment();
     }
 
-    int closeType = -1;
-    int closeCount = 0;
+    int momentType = -1;
+    int momentCount = 0;
+    std::function<void()> atMoment;
 
 private:
     int seen = 0;
@@ -121,8 +122,19 @@ void UpdateRig::close()
 
 void UpdateRig::closeAfter(int typeId, int count)
 {
-    parts->controller->closeType = typeId;
-    parts->controller->closeCount = count;
+    atMessage(typeId, count, [this] { close(); });
+}
+
+void UpdateRig::atMessage(int typeId, int count, std::function<void()> action)
+{
+    parts->controller->momentType = typeId;
+    parts->controller->momentCount = count;
+    parts->controller->atMoment = std::move(action);
+}
+
+controller::Controller& UpdateRig::controller()
+{
+    return *parts->controller;
 }
 
 bool UpdateRig::runToVerdict()

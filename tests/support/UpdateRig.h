@@ -12,6 +12,7 @@
 #include "view/ViewInterface.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -74,6 +75,10 @@ public:
         type: a moment between two messages of a chain that the message loop would otherwise
         deliver in one go. */
     void closeAfter(int typeId, int count);
+    /** Calls action as soon as the controller has handled the count-th message of this type
+        (closeAfter with an action of the test's own, such as a press of a real window's
+        close button). Replaces the moment closeAfter set. */
+    void atMessage(int typeId, int count, std::function<void()> action);
     /** Waits for the success or failure text, the worker's thread to end and, in an
         automatic run, the quit. */
     bool runToVerdict();
@@ -106,6 +111,7 @@ public:
     /** ReadNumber requests that reached the first pedal. */
     int readsReceived() const;
     ObservedLink& observedLink() { return *parts->link; }
+    controller::Controller& controller();
     downloader::Downloader& worker() { return *parts->worker; }
     /** The worker's thread is running, in this state. */
     bool threadIn(downloader::Downloader::State state) const;

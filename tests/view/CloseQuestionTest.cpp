@@ -18,7 +18,7 @@ namespace
 class AskingController : public viewtest::ControllerRecorder
 {
 public:
-    bool asksBeforeClosing() const override { return asks; }
+    Closing decideClose() override { return asks ? Closing::afterAsking : Closing::now; }
     bool asks = true;
 };
 
