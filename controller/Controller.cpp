@@ -255,16 +255,12 @@ void Controller::onDeviceNotFound(const message::BaseMessage& notFound)
 void Controller::onDeviceFound(const juce::String& portName)
 {
     deliver(view, new message::DeviceFound(portName));
+    const bool firstPedal = !deviceSeen;
     deviceSeen = true;
 
-    if (!interactive && !updateStarted)
+    if (!interactive && firstPedal)
     {
-        // The model is still at its first package since construction: no rewind needed.
-        if (midi::isBootPort(portName))
-        {
-            updateStarted = true;
-            deliver(downloader, new message::UpdateRequest());
-        }
+        startOrEndAutomaticRun(portName);
         return;
     }
 
@@ -272,6 +268,21 @@ void Controller::onDeviceFound(const juce::String& portName)
         deliver(view, new message::UpdateButtonEnable());
     else
         deliver(view, new message::UpdateButtonDisable());
+}
+
+void Controller::startOrEndAutomaticRun(const juce::String& portName)
+{
+    // A pedal outside boot mode takes no update, and nobody is there to put it in boot mode:
+    // the script must learn that nothing was written, once the view has shown why (the
+    // close comes after the view's DeviceFound in the queue).
+    if (!midi::isBootPort(portName))
+    {
+        exitCode = -1;
+        deliver(this, new message::CloseRequest());
+        return;
+    }
+    // The model is still at its first package since construction: no rewind needed.
+    deliver(downloader, new message::UpdateRequest());
 }
 
 void Controller::onUpdateStatus(int status)

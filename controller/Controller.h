@@ -23,9 +23,10 @@ namespace controller
 {
 
 /** The hub: every message of the model, the view and the worker comes here and is passed on
-    or answered. Decides readiness (a port named "boot"), the automatic start, whether the
-    pedal's build number confirms the update, the status texts (statusText), the exit code and the
-   end of the run. Runs on the message thread only; owns none of the parts it points to. */
+    or answered. Decides readiness (a port named "boot"), whether an automatic run starts its
+    update or ends at once, whether the pedal's build number confirms the update, the status
+    texts (statusText), the exit code and the end of the run. Runs on the message thread only; owns
+   none of the parts it points to. */
 class Controller : public ControllerIF
 {
 public:
@@ -61,10 +62,10 @@ public:
         read at shut-down); from then on it refuses. Safe from any thread. */
     bool admitFlashing() override;
 
-    /** 0 until an automatic run finds no pedal or an update fails (-1); 0 again after a
-        confirmed update. -1 whenever the pedal's flash may have been written and its new
-        build number was not confirmed, however the run ended. Reading it ends the run: no
-        write of the pedal may begin afterwards, so none can start behind the code read. */
+    /** 0 until an automatic run finds no pedal, or one not in boot mode, or an update fails
+        (-1); 0 again after a confirmed update. -1 whenever the pedal's flash may have been written
+       and its new build number was not confirmed, however the run ended. Reading it ends the run:
+       no write of the pedal may begin afterwards, so none can start behind the code read. */
     virtual int getExitCode() const;
 
     /** From the worker's admission of its first firmware message until the verdict (success
@@ -91,6 +92,8 @@ private:
     void onNextPackageResponse(const message::BaseMessage& response);
     void onDeviceNotFound(const message::BaseMessage& notFound);
     void onDeviceFound(const juce::String& portName);
+    /** An automatic run's decision on the first pedal found. */
+    void startOrEndAutomaticRun(const juce::String& portName);
     void onUpdateStatus(int status);
     void onFirmwareNumber(int source, const juce::String& number);
     void endAutomaticRun();
@@ -112,7 +115,6 @@ private:
     bool imageSvnReceived = false;
 
     bool interactive = true;
-    bool updateStarted = false;
     int exitCode = 0;
     bool deviceSeen = false;
     /** The pedal's number has matched the image's. */

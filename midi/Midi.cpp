@@ -116,6 +116,26 @@ std::vector<Midi::SearchedOutput> Midi::openEvery(const juce::Array<juce::MidiDe
 bool Midi::probeTogether(std::vector<SearchedOutput>& outputs, const std::vector<size_t>& which,
                          const Listeners& listeners)
 {
+    if (!sendProbe(outputs, which, listeners))
+        return false;
+    waitForProbeAnswer();
+    return true;
+}
+
+bool Midi::probeAlone(std::vector<SearchedOutput>& outputs, size_t which,
+                      const Listeners& listeners, const ProbeListener& awaited)
+{
+    // One output can be answered only on the input in question, and only once: nothing is
+    // left to hear when the answer is in. A round ended by an answer is followed by a probe
+    // to the same output alone (or by the end of the matching), so an answer to its own
+    // probe still on its way can fill only a round of that output: ending early adds no late
+    // answer that another output could be credited with.
+    return sendProbe(outputs, {which}, listeners) && awaited.waitForAnswer(timing.probePauseMs);
+}
+
+bool Midi::sendProbe(std::vector<SearchedOutput>& outputs, const std::vector<size_t>& which,
+                     const Listeners& listeners)
+{
     // Only answers to the probes sent now count for this round.
     for (const auto& listener : listeners)
         listener->forget();
@@ -132,8 +152,6 @@ bool Midi::probeTogether(std::vector<SearchedOutput>& outputs, const std::vector
         else
             port.reset(); // a probe it did not take cannot be answered: it is not tried again
     }
-    if (anyTaken)
-        waitForProbeAnswer();
     return anyTaken;
 }
 
@@ -153,7 +171,9 @@ std::optional<size_t> Midi::outputAnsweringOn(const ProbeListener& listener,
     {
         const std::vector<size_t> front(inQuestion.begin(),
                                         inQuestion.begin() + (std::ptrdiff_t)frontSize);
-        const bool answered = probeTogether(outputs, front, listeners) && listener.heardAnswer();
+        const bool answered =
+            front.size() == 1 ? probeAlone(outputs, front.front(), listeners, listener)
+                              : probeTogether(outputs, front, listeners) && listener.heardAnswer();
         if (answered)
         {
             inQuestion = front;

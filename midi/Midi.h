@@ -23,10 +23,11 @@ namespace midi
     answer arrived on is then matched to its output by probing fewer and fewer outputs, the
     likeliest alone first (outputsToMatch), and an output is credited only when it alone was
     probed twice in a row and both answers came on that input, so a late answer to an earlier
-    probe is never credited to the wrong output. The pedal is found only when exactly one
-    output answers, and not on the ports of a device noted as another (a second pedal makes
-    the search find none). Nothing but a probe is ever
-    sent to an output that has not been credited with an answer.
+    probe is never credited to the wrong output. A probe to all waits the whole probe pause,
+    to hear every pedal; a probe to one output alone ends with its answer. The pedal is found
+    only when exactly one output answers, and not on the ports of a device noted as another (a
+    second pedal makes the search find none). Nothing but a probe is ever sent to an output
+    that has not been credited with an answer.
 
     The link owns the port seam it is given. The pedal's replies arrive on the ports' input
     thread; open, close and sending must not run on two threads at once (the worker keeps
@@ -77,10 +78,18 @@ private:
     bool isAnOtherDevicesPort(const juce::MidiDeviceInfo& port) const;
     Listeners listenOnEvery(const juce::Array<juce::MidiDeviceInfo>& inputs);
     std::vector<SearchedOutput> openEvery(const juce::Array<juce::MidiDeviceInfo>& outputs);
-    /** Probes the given outputs together and waits one probe pause; false when none of them
-        took the probe. */
+    /** Probes the given outputs together and waits one whole probe pause, so that every
+        answer to it can be heard; false when none of them took the probe. */
     bool probeTogether(std::vector<SearchedOutput>& outputs, const std::vector<size_t>& which,
                        const Listeners& listeners);
+    /** Probes one output and waits for the answer on the awaited input, at most one probe
+        pause; whether it came. */
+    bool probeAlone(std::vector<SearchedOutput>& outputs, size_t which, const Listeners& listeners,
+                    const ProbeListener& awaited);
+    /** Sends the probe to the given outputs, after every listener forgot what it heard;
+        false when none of them took it. */
+    bool sendProbe(std::vector<SearchedOutput>& outputs, const std::vector<size_t>& which,
+                   const Listeners& listeners);
     /** The output whose probe is answered on this input, or none. */
     std::optional<size_t> outputAnsweringOn(const ProbeListener& listener,
                                             std::vector<SearchedOutput>& outputs,
@@ -89,7 +98,7 @@ private:
     std::vector<size_t> candidatesFor(const juce::MidiDeviceInfo& input,
                                       const juce::Array<juce::MidiDeviceInfo>& inputs,
                                       const std::vector<SearchedOutput>& outputs) const;
-    /** The one wait for the pedal's answer to a probe, in every round of a search. */
+    /** The whole probe pause, for a round that must hear every answer to its probe. */
     void waitForProbeAnswer() const;
     bool keepPair(const juce::MidiDeviceInfo& pedalInput, SearchedOutput pedalOutput);
     juce::Array<juce::uint8> probe();

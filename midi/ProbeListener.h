@@ -4,8 +4,9 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
-#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace midi
 {
@@ -22,8 +23,11 @@ public:
 
     /** Forgets an answer heard so far: called before each probe, so an answer counts only for
         the output probed since. */
-    void forget() { answered = false; }
-    bool heardAnswer() const { return answered; }
+    void forget();
+    bool heardAnswer() const;
+    /** Waits until an answer has been heard since the last forget, at most timeoutMs;
+        whether one was. Returns at once when one already was. */
+    bool waitForAnswer(int timeoutMs) const;
     const juce::MidiDeviceInfo& getPort() const { return port; }
 
 private:
@@ -33,7 +37,11 @@ private:
 
     const juce::MidiDeviceInfo port;
     const juce::uint8 idHigh, idLow;
-    std::atomic<bool> answered{false};
+    // The flag and its wake-up are set together on the input thread, so a waiter never wakes
+    // to an answer that a forget has already cleared.
+    mutable std::mutex answerLock;
+    mutable std::condition_variable answerHeard;
+    bool answered = false;
     // Declared last: deleted first, so no call reaches this listener while it is torn down.
     std::unique_ptr<MidiInputPort> input;
 };

@@ -47,7 +47,13 @@ protected:
     }
 
     int quits = 0;
-    controller::Controller controller{[this] { ++quits; }};
+    /** What the view had received when the controller asked to quit. */
+    std::vector<int> viewAtQuit;
+    controller::Controller controller{[this]
+                                      {
+                                          ++quits;
+                                          viewAtQuit = view.types();
+                                      }};
     RecordingView view{&controller};
     RecordingModel model{&controller};
     RecordingWorker worker{&controller};
@@ -78,6 +84,23 @@ TEST_F(ControllerRun, AutomaticRunConfirmsTheUpdateShowsItAndEnds)
     EXPECT_EQ(textOf(view.received[5]), "Firmware upgrade successful");
     EXPECT_EQ(worker.received.size(), 2);
     EXPECT_EQ(controller.getExitCode(), 0);
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(ControllerRun, AutomaticRunWithAPedalNotInBootModeEndsWithFailureOnceTheViewHasIt)
+{
+    controller.start(controller::RunMode::automatic);
+    post({new DeviceFound("Pivlen")});
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return quits == 1; }));
+    deliverQueued();
+
+    // The panel has the pedal's name, from which it shows that the pedal is not in boot
+    // mode, before the run ends.
+    const std::vector<int> shown{UpdateButtonDisable::typeId, DeviceFound::typeId};
+    EXPECT_EQ(viewAtQuit, shown);
+    EXPECT_EQ(view.types(), shown);
+    EXPECT_TRUE(worker.received.isEmpty()) << "an update was asked for";
+    EXPECT_EQ(controller.getExitCode(), -1);
     EXPECT_EQ(quits, 1);
 }
 

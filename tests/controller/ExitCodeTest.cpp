@@ -80,7 +80,6 @@ TEST(ControllerExitCode, IsFailureWheneverThePedalMayBeHalfWritten)
 {
     const RunOfEvents runs[] = {
         {"no update run", {handled(new DeviceFound("Pivlen boot"))}, 0},
-        {"pedal not in boot mode", {handled(new DeviceFound("Pivlen"))}, 0},
         {"update asked for, nothing sent yet",
          {handled(new DeviceFound("Pivlen boot")), handled(new UpdateRequest())},
          0},
@@ -121,6 +120,9 @@ TEST(ControllerExitCode, KeepsTheOtherEndsOfARun)
     const Case cases[] = {
         {"automatic run finds no pedal", automatic, new DeviceNotFound(), -1},
         {"interactive run finds no pedal", interactive, new DeviceNotFound(), 0},
+        {"automatic run finds a pedal not in boot mode", automatic, new DeviceFound("Pivlen"), -1},
+        {"interactive run finds a pedal not in boot mode", interactive, new DeviceFound("Pivlen"),
+         0},
         {"failure reported without a write", interactive, new UpdateStatus(1), -1},
     };
     for (const auto& c : cases)

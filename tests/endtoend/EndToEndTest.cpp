@@ -217,7 +217,7 @@ TEST(EndToEnd, WithoutAPedalInBootModeNothingIsSent)
     const Case cases[] = {
         {"no pedal, automatic: the run ends at once", true, std::nullopt, -1, 1},
         {"no pedal, interactive: the window stays", false, std::nullopt, 0, 0},
-        {"not in boot mode, automatic: waits for the user", true, normalMode, 0, 0},
+        {"not in boot mode, automatic: the run ends at once", true, normalMode, -1, 1},
         {"not in boot mode, interactive: button stays disabled", false, normalMode, 0, 0},
     };
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -310,15 +311,19 @@ namespace
 {
 
 /** A pedal whose answers to probes come late by the given delays, one per probe in turn
-    (the last repeated); a delay of 0 answers before the send returns. Its output's other
-    messages are recorded. */
+    (the last repeated); a delay of 0 answers before the send returns. With othersRepliesFirst,
+    probe replies of another id and another maker reach its input before the send returns,
+    ahead of each answer. Its output's other messages are counted, and its probes timed as
+    they arrive. */
 class LatePedal
 {
 public:
     LatePedal(emulator::VirtualMidiPorts portsToUse, const juce::String& inputName,
-              const juce::String& outputName, std::vector<int> delaysMs)
+              const juce::String& outputName, std::vector<int> delaysMs,
+              bool othersRepliesFirst = false)
         : ports(std::move(portsToUse))
         , delays(std::move(delaysMs))
+        , othersFirst(othersRepliesFirst)
     {
         inputId = ports.addInput(inputName);
         outputId = ports.addOutput(outputName, [this](const juce::MidiMessage& m) { receive(m); });
@@ -334,7 +339,18 @@ public:
 
     int messagesOtherThanProbes() const { return others; }
 
+    std::vector<Clock::time_point> probeArrivals() const
+    {
+        const std::lock_guard<std::mutex> guard(arrivalLock);
+        return arrivals;
+    }
+
 private:
+    static juce::MidiMessage messageOf(const Bytes& bytes)
+    {
+        return juce::MidiMessage(bytes.getRawDataPointer(), bytes.size());
+    }
+
     void receive(const juce::MidiMessage& message)
     {
         if (Bytes(message.getRawData(), message.getRawDataSize()) != probeMessage)
@@ -342,9 +358,20 @@ private:
             ++others;
             return;
         }
+        {
+            const std::lock_guard<std::mutex> guard(arrivalLock);
+            arrivals.push_back(Clock::now());
+        }
+        if (othersFirst)
+        {
+            auto otherMaker = fromPedal(sysex::probeReply);
+            otherMaker.set(1, 0x41);
+            for (const auto& reply : {fromPedal(sysex::probeReply, {}, 0x1235), otherMaker})
+                ports.sendToInput(inputId, messageOf(reply));
+            ports.waitUntilDelivered(inputId, 10000);
+        }
         const int delayMs = delays[std::min(probes++, delays.size() - 1)];
-        const auto answer = juce::MidiMessage(fromPedal(sysex::probeReply).getRawDataPointer(),
-                                              fromPedal(sysex::probeReply).size());
+        const auto answer = messageOf(fromPedal(sysex::probeReply));
         if (delayMs == 0)
         {
             ports.sendToInput(inputId, answer);
@@ -361,9 +388,12 @@ private:
 
     emulator::VirtualMidiPorts ports;
     const std::vector<int> delays;
+    const bool othersFirst;
     juce::String inputId, outputId;
     size_t probes = 0;
     std::atomic<int> others{0};
+    mutable std::mutex arrivalLock;
+    std::vector<Clock::time_point> arrivals;
     std::vector<std::thread> lateAnswers;
 };
 
@@ -388,6 +418,11 @@ TEST_F(MidiLink, ALateAnswerIsNeverCreditedToAnotherOutput)
         {"in time to the probe to all, then 3 pauses late", {0, veryLate}, false},
         {"late only to the first probe alone", {0, slightlyLate, 0}, false},
         {"late only to the second probe alone", {0, 0, slightlyLate, 0}, false},
+        // The late answer to the probe to all ends the first probe alone early, while the
+        // answer to that probe is still on its way into the next round.
+        {"1.2 pauses late to the probe to all, then half a pause late",
+         {slightlyLate, timing.probePauseMs / 2},
+         false},
     };
     // Another output, ranked right after the pedal's for its input: the one a late answer
     // would be credited to.
@@ -428,6 +463,42 @@ TEST_F(MidiLink, ALateAnswerIsNeverCreditedToAnotherOutput)
             link.reset();
             ports.removePort(other);
         }
+}
+
+TEST_F(MidiLink, AProbeToOneOutputEndsWithItsAnswer)
+{
+    // Long, so that the two probes to the pedal's output alone would show two whole pauses
+    // had they waited them; the bound leaves more than a whole pause for what they take.
+    timing.probePauseMs = 2000;
+    const int prompt = timing.probePauseMs / 10;
+    const struct
+    {
+        const char* name;
+        std::vector<int> delaysMs;
+        bool othersRepliesFirst;
+    } cases[] = {
+        {"answered before the send returns", {0}, false},
+        // Replies of another id and another maker end no wait: the pedal's own answer does.
+        {"answered a little later, behind others' replies on its input", {prompt}, true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LatePedal pedal(ports, pedalName, pedalName, c.delaysMs, c.othersRepliesFirst);
+        link = makeLink();
+
+        ASSERT_TRUE(link->open(pedalId));
+        const auto found = Clock::now();
+        // The probe to all, then two to the pedal's output alone.
+        const auto arrivals = pedal.probeArrivals();
+        ASSERT_EQ(arrivals.size(), 3u);
+        EXPECT_LT(
+            std::chrono::duration_cast<std::chrono::milliseconds>(found - arrivals[1]).count(),
+            timing.probePauseMs)
+            << "a probe alone waited a whole pause";
+        link.reset();
+    }
 }
 
 TEST_F(MidiLink, ProbeIsAnsweredOnlyByAReplyWithOurHeader)

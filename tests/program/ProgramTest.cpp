@@ -279,20 +279,32 @@ TEST_F(ProgramTest, EmulatedAutomaticUpdateEndsByItselfConfirmed)
 TEST_F(ProgramTest, EmulatedAutomaticRunEndsByItselfWithFailure)
 {
     const std::string failed = status(statusText::failed);
-    const std::vector<std::pair<std::string, std::string>> cases{
-        {"absent", "Device: Not found"},
-        {"no-return", failed},
-        {"old-number", failed},
-        {"vanishing", failed},
-    };
-    for (const auto& [pedal, lastWords] : cases)
+    const std::string nothingWritten = "Emulated pedal: 0 message(s) received besides probes";
+    const struct
     {
-        SCOPED_TRACE("pedal " + pedal);
+        std::string pedal;
+        std::string lastWords;
+        std::string pedalReport;
+    } cases[] = {
+        {"absent", "Device: Not found", ""},
+        // Nobody is there to close the window: the run ends as soon as the panel shows why.
+        {"normal", status(statusText::notInBootMode), nothingWritten},
+        {"no-return", failed, ""},
+        {"old-number", failed, ""},
+        {"vanishing", failed, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("pedal " + c.pedal);
         auto& updater =
-            start(emulatedUpdater, {"--autoupdate"}, {{"PIVLEN_EMULATED_PEDAL", pedal}});
+            start(emulatedUpdater, {"--autoupdate"}, {{"PIVLEN_EMULATED_PEDAL", c.pedal}});
         EXPECT_TRUE(endedWith(updater.waitForExit(updateTimeoutMs), failedExitStatus))
             << updater.getAllOutput();
-        EXPECT_TRUE(updater.waitForLine(lastWords, 0)) << updater.getAllOutput();
+        EXPECT_TRUE(updater.waitForLine(c.lastWords, 0)) << updater.getAllOutput();
+        if (!c.pedalReport.empty())
+        {
+            EXPECT_TRUE(updater.waitForLine(c.pedalReport, 0)) << updater.getAllOutput();
+        }
     }
 }
 

@@ -133,17 +133,24 @@ TEST(InterruptedRun, EndsWithFailureWhileThePedalMayBeHalfWritten)
             }
 }
 
-TEST(InterruptedRun, PedalNotInBootModeThenClosedEndsWithSuccess)
+TEST(InterruptedRun, PedalNotInBootModeEndsWithNothingWritten)
 {
+    // Closed by the user, an interactive run ends with 0; an automatic one does not wait for
+    // a close: it has ended by itself with -1, since the update it was started for never ran.
     for (const bool automatic : {false, true})
     {
         SCOPED_TRACE(automatic ? "automatic" : "interactive");
         UpdateRig rig(optionsFor(automatic, [](Settings& p) { p.bootMode = false; }));
         rig.start();
         ASSERT_TRUE(testsupport::pumpUntil([&] { return rig.deviceFound(); }, phaseTimeoutMs));
+        if (automatic)
+        {
+            ASSERT_TRUE(testsupport::pumpUntil([&] { return rig.quitRequested(); }));
+        }
         testsupport::pumpPending();
-        EXPECT_FALSE(rig.quitRequested());
-        EXPECT_EQ(endRun(rig, End::windowClosed), 0);
+        EXPECT_EQ(rig.quitRequested(), automatic);
+        EXPECT_EQ(endRun(rig, End::windowClosed), automatic ? -1 : 0);
+        EXPECT_FALSE(received(rig, midi::sysex::startUpdate));
     }
 }
 

@@ -11,15 +11,11 @@
 namespace
 {
 
-using winmmtest::closeTimeoutMs;
 using winmmtest::gsSynth;
 using winmmtest::searchTimeoutMs;
 using winmmtest::UpdaterRun;
 using winmmtest::updateTimeoutMs;
 
-// How long a pedal that is not in boot mode is watched for a transfer that must not start:
-// an automatic update sends its first message well within this once the pedal is found.
-constexpr int noTransferWindowMs = 3000;
 // How soon a run whose pedal output stopped returning from the driver ends: the link's bound
 // on the call (0.4 s), the failure and the shut-down take about a second; a run that waited
 // for the call, or for the pedal's restart, would take far longer.
@@ -94,27 +90,20 @@ TEST(UnmodifiedUpdater, UnattendedRunWithoutAPedalEndsWithMinusOneAndSendsNoFirm
     expectOnlyProbes(report, "Other Maker Keys");
 }
 
-TEST(UnmodifiedUpdater, UnattendedRunWithAPedalNotInBootModeStartsNoUpdate)
+TEST(UnmodifiedUpdater, UnattendedRunWithAPedalNotInBootModeEndsWithMinusOneAndSendsNoFirmware)
 {
     UpdaterRun run("normal-pedal",
                    "{\"devicesBefore\": [" + gsSynth + R"(], "pedals": [{"bootMode": false}]})");
     ASSERT_TRUE(run.start("--autoupdate"));
 
-    ASSERT_TRUE(run.waitForReport([](const winmmtest::DriverReport& r)
-                                  { return !r.pedals.empty() && !r.pedals[0].received.empty(); },
-                                  searchTimeoutMs))
-        << "the pedal was never probed: " << run.describe();
-    juce::Thread::sleep(noTransferWindowMs);
-    EXPECT_FALSE(run.waitForExit(0).has_value())
-        << "an unattended run with a pedal not in boot mode waits";
-
-    ASSERT_TRUE(run.closeWindow());
-    const auto exitCode = run.waitForExit(closeTimeoutMs);
-    ASSERT_TRUE(exitCode.has_value()) << "the updater did not close: " << run.describe();
-    EXPECT_EQ(*exitCode, 0);
+    // Nobody closes the window: the run ends by itself.
+    const auto exitCode = run.waitForExit(searchTimeoutMs);
+    ASSERT_TRUE(exitCode.has_value()) << "the updater did not end: " << run.describe();
+    EXPECT_EQ(*exitCode, -1);
 
     const auto report = run.report();
     ASSERT_EQ(report.pedals.size(), 1u);
+    EXPECT_FALSE(report.pedals[0].received.empty()) << "the pedal was never probed";
     for (const auto command : report.pedals[0].commands())
         EXPECT_EQ(command, midi::sysex::probe);
     EXPECT_TRUE(report.pedals[0].flash.empty());

@@ -273,8 +273,8 @@ TEST(UnmodifiedUpdater, UnattendedUpdatePastADeviceWhoseSendNeverReturnsKeepsThe
 
     // Asked every few tens of milliseconds from the start to the end of a run of about 45 s,
     // the window answered throughout and never went as long without an answer as Windows
-    // waits before it calls a program hung. A search holds the message thread for its three
-    // probe pauses (about a second), and the stuck call adds its bound to the first search
+    // waits before it calls a program hung. A search holds the message thread for about one
+    // probe pause (300 ms), and the stuck call adds its bound to the first search
     // only; a window shown before its title bar was set held start-up for ten seconds here.
     EXPECT_GT(answers, 100);
     EXPECT_LT(longestAnswerMs, notRespondingMs);

@@ -1,5 +1,6 @@
 #include "tools/emulated-updater/EmulatedApplication.h"
 
+#include "midi/SysExProtocol.h"
 #include "model/FirmwareClass.h"
 #include "model/Model.h"
 
@@ -77,6 +78,20 @@ void EmulatedApplication::reportPedal() const
     writeLine("Emulated pedal: build " + juce::String(pedal->getInstalledNumber()) +
               (pedal->isBootMode() ? ", boot mode" : ", normal mode") + ", " +
               juce::String(pedal->getRestartCount()) + " restart(s)");
+    // A pedal outside boot mode ignores firmware, so its build alone cannot tell whether any
+    // was sent to it.
+    writeLine("Emulated pedal: " + juce::String(messagesOtherThanProbes()) +
+              " message(s) received besides probes");
+}
+
+int EmulatedApplication::messagesOtherThanProbes() const
+{
+    int count = 0;
+    for (const auto& message : pedal->getReceived())
+        if (message.bytes.size() <= 1 + midi::sysex::commandOffset ||
+            message.bytes[1 + midi::sysex::commandOffset] != midi::sysex::probe)
+            ++count;
+    return count;
 }
 
 } // namespace emulated

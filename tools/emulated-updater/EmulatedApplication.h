@@ -16,7 +16,8 @@ namespace emulated
     ports where the pedal emulator waits in boot mode. Everything else, command line and
     exit code included, is the real updater's.
 
-    It prints what the panel shows (PanelObserver) and, at the end, what the pedal holds;
+    It prints what the panel shows (PanelObserver) and, at the end, what the pedal holds and
+    how many messages other than probes reached it;
     EmulationSettings tells what can be chosen through the environment.
 
     Its application name differs from the real updater's, so that the single-instance lock
@@ -38,6 +39,7 @@ protected:
 private:
     static void writeLine(const juce::String& line);
     void reportPedal() const;
+    int messagesOtherThanProbes() const;
 
     const EmulationSettings settings;
     emulator::VirtualMidiPorts ports;
