@@ -22,6 +22,6 @@ windows_build=build/${PIVLEN_WINDOWS_PRESET:-windows}
 
 timed "configure" without_stdout cmake --preset release
 timed "build" cmake --build --preset release --target PivlenWatchedUpdater gadget-pedal \
-    close-request test_real-stack
+    test_real-stack
 timed "guest" tools/real-stack/guest.sh build
 timed "cases" tests/real-stack/run-cases.sh build/release "$windows_build" "$@"

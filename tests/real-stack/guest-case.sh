@@ -9,7 +9,6 @@
 #   CASE_PEDAL          gadget-pedal's flags (--mode boot|normal, faults, times)
 #   CASE_OTHER_DEVICE   yes: another maker's two-port device stands beside the pedal
 #   CASE_ALSA_TEST      yes: also run test_real-stack (the framework's input thread on ALSA)
-#   CASE_CLOSE_ON       a line the window shows, after which the window is closed
 #   CASE_PROGRAM_SECONDS  how long the program may run before it is ended
 set -euo pipefail
 
@@ -35,15 +34,6 @@ wait_for_file() { # FILE SECONDS
     until [ -e "$1" ]; do
         [ $SECONDS -lt "$deadline" ] || { note "no $1 after $2 s"; return 1; }
         sleep 0.05
-    done
-}
-
-wait_for_line() { # FILE TEXT SECONDS PID: until the file has the line or the process ended
-    local deadline=$((SECONDS + $3))
-    until grep -qxF -- "$2" "$1" 2>/dev/null; do
-        kill -0 "$4" 2>/dev/null || return 1
-        [ $SECONDS -lt "$deadline" ] || return 1
-        sleep 0.1
     done
 }
 
@@ -78,19 +68,11 @@ start_display() {
     export DISPLAY=:1
 }
 
-# The Linux program, closed through its window as a person would when CASE_CLOSE_ON shows.
+# The Linux program, as a factory script starts it.
 run_linux() {
-    "$programs/close-request" --hold-atoms >"$work/atoms" &
-    until grep -q ready "$work/atoms"; do sleep 0.05; done
     PIVLEN_WATCH_LOG=$out/watch.log "$programs/Pivlen Watched Updater" --autoupdate \
         >"$out/program.log" 2>&1 &
-    local program=$!
-    if [ -n "${CASE_CLOSE_ON:-}" ] &&
-        wait_for_line "$out/watch.log" "$CASE_CLOSE_ON" "$CASE_PROGRAM_SECONDS" $program; then
-        note "closing the window: it shows \"$CASE_CLOSE_ON\""
-        "$programs/close-request" "$(xdotool search --pid $program --name 'Firmware Updater' | head -n 1)"
-    fi
-    end_program $program
+    end_program $!
 }
 
 # The Windows program under Wine's own winmm (no DLL override), started as a script starts
@@ -103,13 +85,7 @@ run_windows() {
     PIVLEN_WATCH_LOG='Z:\share\out\watch.log' setarch x86_64 --addr-no-randomize \
         wine start /wait /unix "$programs/Pivlen Watched Updater.exe" --autoupdate \
         >"$out/program.log" 2>&1 &
-    local program=$!
-    if [ -n "${CASE_CLOSE_ON:-}" ] &&
-        wait_for_line "$out/watch.log" "$CASE_CLOSE_ON" "$CASE_PROGRAM_SECONDS" $program; then
-        note "ending the program: it shows \"$CASE_CLOSE_ON\""
-        wineserver -k || true
-    fi
-    end_program $program
+    end_program $!
 }
 
 end_program() { # PID: waits for it within the case's time, records its exit code
@@ -144,7 +120,7 @@ seq_port_names >"$out/ports-after.txt" 2>&1 || true
 ended=("$pedal_pid" ${other_pid:+"$other_pid"})
 kill "${ended[@]}" 2>/dev/null || true
 wait "${ended[@]}" || true
-# The display and the atoms' holder run until they are ended.
+# The display runs until it is ended.
 # shellcheck disable=SC2046 # one word a job
 kill $(jobs -p) 2>/dev/null || true
 sync

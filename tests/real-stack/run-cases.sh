@@ -4,8 +4,8 @@
 # runs the updater unattended against it and judges what the pedal saw and how the program
 # ended. Prints one row per case and a closing count.
 # Usage: tests/real-stack/run-cases.sh LINUX_BUILD WINDOWS_BUILD [CASE...]
-#   LINUX_BUILD    a Linux build folder with PivlenWatchedUpdater, gadget-pedal, close-request
-#                  and test_real-stack built (build/release)
+#   LINUX_BUILD    a Linux build folder with PivlenWatchedUpdater, gadget-pedal and
+#                  test_real-stack built (build/release)
 #   WINDOWS_BUILD  a Windows build folder with PivlenWatchedUpdater built (build/windows);
 #                  "-" runs no Windows case
 #   CASE           the names of the cases to run (all when none is named)
@@ -20,16 +20,16 @@ linux_build=$1 windows_build=$2
 shift 2
 
 # name | program | the pedal's flags | another device | exit code | what the pedal must hold
-# Exit codes as a shell sees them: -1 reads 255. "-" for a program that is ended by the case.
+# Exit codes as a shell sees them: -1 reads 255.
 cases=(
     "linux-boot|linux|--mode boot|no|0|image"
-    "linux-normal|linux|--mode normal|no|0|nothing"
+    "linux-normal|linux|--mode normal|no|255|nothing"
     "linux-never-back|linux|--mode boot --never-back|no|255|image"
     "linux-unplugged|linux|--mode boot --vanish-after-blocks 120|no|255|part"
     "linux-slow-restart|linux|--mode boot --restart-ms 8000|no|0|image"
     "linux-other-device|linux|--mode boot|yes|0|image"
     "windows-boot|windows|--mode boot|no|255|image"
-    "windows-normal|windows|--mode normal|no|-|nothing"
+    "windows-normal|windows|--mode normal|no|255|nothing"
 )
 
 # The pedal behind the gadget writes a block at once. Under emulation the guest's scheduling
@@ -93,7 +93,7 @@ run_case() { # NAME PROGRAM PEDAL OTHER
     cp "$linux_build/tools/gadget-pedal/gadget-pedal" "$dir/programs/"
     if [ "$2" = linux ]; then
         cp "$linux_build/tools/watched-updater/PivlenWatchedUpdater_artefacts/Release/Pivlen Watched Updater" \
-            "$linux_build/tools/close-request/close-request" "$dir/programs/"
+            "$dir/programs/"
         [ "$1" = linux-boot ] && cp "$linux_build/tests/test_real-stack" "$dir/programs/"
     else
         cp "$windows_build/tools/watched-updater/PivlenWatchedUpdater_artefacts/Release/Pivlen Watched Updater.exe" \
@@ -104,7 +104,6 @@ run_case() { # NAME PROGRAM PEDAL OTHER
         echo "CASE_PEDAL='$pedal_times $3'"
         echo "CASE_OTHER_DEVICE=$4"
         [ "$1" = linux-boot ] && echo "CASE_ALSA_TEST=yes"
-        case "$3" in *"--mode normal"*) echo "CASE_CLOSE_ON='Status: Device is not in boot mode'" ;; esac
         echo "CASE_PROGRAM_SECONDS=300"
     } >"$dir/case.env"
     local start=$SECONDS status=0
@@ -117,7 +116,7 @@ judge() { # NAME PROGRAM OTHER EXIT HOLDS: prints the problems, nothing when the
     local dir=$work/$1 exit_code holds
     exit_code=$(cat "$dir/out/program-exit" 2>/dev/null || echo none)
     holds=$(pedal_holds "$dir/out/pedal-report")
-    [ "$4" = - ] || [ "$exit_code" = "$4" ] || echo "exit code $exit_code, expected $4"
+    [ "$exit_code" = "$4" ] || echo "exit code $exit_code, expected $4"
     [ "$holds" = "$5" ] || echo "the pedal holds '$holds', expected '$5'"
     if [ "$3" = yes ] && ! only_probes "$dir/out/other-report"; then
         echo "the other device got more than probes, or none"
