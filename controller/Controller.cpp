@@ -91,7 +91,7 @@ int Controller::getExitCode() const
     // first firmware message come in, a pedal that may be half-written is never reported
     // as updated.
     const std::lock_guard<std::mutex> guard(flashLock);
-    runEnded = true;
+    runEnded = true; // no write may begin behind the code read
     if (flashTouched && !updateConfirmed)
         return -1;
     return exitCode;
