@@ -245,7 +245,9 @@ void Controller::onDeviceNotFound(const message::BaseMessage& notFound)
     // A port the driver still holds from a probe hides the pedal until it is plugged in again.
     if (isAPortHeld())
         deliver(view, new message::TextMessage(statusText::replugAdvice));
-    if (!interactive && !deviceSeen)
+    // After the update was asked for, the worker's search right before the erase found
+    // none or two: an unattended run ends there as one that found none at start.
+    if (!interactive && (!deviceSeen || updateStarted))
     {
         exitCode = -1;
         deliver(this, new message::CloseRequest());
