@@ -91,7 +91,7 @@ int Controller::getExitCode() const
     // first firmware message come in, a pedal that may be half-written is never reported
     // as updated.
     const std::lock_guard<std::mutex> guard(flashLock);
-    runEnded = true;
+    runEnded = true; // no write may begin behind the code read
     if (flashTouched && !updateConfirmed)
         return -1;
     return exitCode;
@@ -245,13 +245,13 @@ void Controller::onDeviceNotFound(const message::BaseMessage& notFound)
     // A port the driver still holds from a probe hides the pedal until it is plugged in again.
     if (isAPortHeld())
         deliver(view, new message::TextMessage(statusText::replugAdvice));
-    // After the update was asked for, the worker's search right before the erase found
-    // none or two: an unattended run ends there as one that found none at start.
-    if (!interactive && (!deviceSeen || updateStarted))
-    {
-        exitCode = -1;
-        deliver(this, new message::CloseRequest());
-    }
+    // The start-up search, or (once an unattended run found its pedal and asked for the
+    // update) the worker's search right before the erase, found none or two: an unattended
+    // run ends there either way.
+    if (interactive) // the window shows it, and the user decides
+        return;
+    exitCode = -1;
+    deliver(this, new message::CloseRequest());
 }
 
 void Controller::onDeviceFound(const juce::String& portName)
