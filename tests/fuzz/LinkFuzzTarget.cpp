@@ -69,8 +69,20 @@ struct Expected
     bool eraseDone = false;
     bool blockAck = false;
     bool dataReply = false;
+    /** The data replies since the request that the link keeps, joined. */
     Bytes reply;
 };
+
+/** The link keeps whole data replies, in arrival order, while they fit its bound beside the
+    ones it kept; one that does not fit is dropped whole, and a later, shorter one may still
+    fit. */
+void keepIfItFits(const Bytes& data, Expected& expected)
+{
+    if (expected.reply.size() + data.size() > midi::Midi::maxStoredReplyBytes)
+        return;
+    expected.dataReply = true;
+    expected.reply.addArray(data);
+}
 
 void classify(const juce::MidiMessage& message, Expected& expected, bool storeReplies)
 {
@@ -101,10 +113,7 @@ void classify(const juce::MidiMessage& message, Expected& expected, bool storeRe
         break;
     default:
         if (storeReplies)
-        {
-            expected.dataReply = true;
-            expected.reply.addArray(data);
-        }
+            keepIfItFits(data, expected);
         break;
     }
 }
@@ -150,9 +159,13 @@ void fuzzLinkMessages(const std::uint8_t* data, std::size_t size)
     const bool replied = link.sendRequest(request, reply, 0);
 
     expect(replied == expected.dataReply,
-           "a request is answered exactly when a data reply with the pedal's header came");
+           "a request is answered exactly when a data reply with the pedal's header came and "
+           "fit the link's bound");
     expect(reply == (replied ? expected.reply : untouched),
-           "the reply is every data reply since the request, joined; untouched without one");
+           "the reply is the data replies since the request that fit the link's bound beside "
+           "those kept before them, whole and joined in arrival order; untouched without one");
+    expect(reply.size() <= midi::Midi::maxStoredReplyBytes,
+           "the link keeps no more of the replies than its bound");
     expect(link.pollEraseDone() == expected.eraseDone,
            "an EraseDone with the pedal's header is reported");
     expect(!link.pollEraseDone(), "an EraseDone is reported once");
