@@ -245,11 +245,13 @@ void Controller::onDeviceNotFound(const message::BaseMessage& notFound)
     // A port the driver still holds from a probe hides the pedal until it is plugged in again.
     if (isAPortHeld())
         deliver(view, new message::TextMessage(statusText::replugAdvice));
-    if (!interactive && !deviceSeen)
-    {
-        exitCode = -1;
-        deliver(this, new message::CloseRequest());
-    }
+    // The start-up search, or (once an unattended run found its pedal and asked for the
+    // update) the worker's search right before the erase, found none or two: an unattended
+    // run ends there either way.
+    if (interactive) // the window shows it, and the user decides
+        return;
+    exitCode = -1;
+    deliver(this, new message::CloseRequest());
 }
 
 void Controller::onDeviceFound(const juce::String& portName)

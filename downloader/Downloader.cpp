@@ -108,6 +108,12 @@ void Downloader::collectPackage(int index, int count, const juce::Array<juce::ui
     }
 
     collecting = false;
+    if (!onlyThePedalShownAnswers())
+    {
+        state = Idle;
+        controller->sendMessage(new message::DeviceNotFound());
+        return;
+    }
     // The previous run sets Idle just before it returns; let it finish returning.
     waitForThreadToExit(timing.stopTimeoutMs);
     startThread();
@@ -129,6 +135,7 @@ void Downloader::findDevice(juce::uint16 idToFind)
             midiLink->getDeviceName(portName);
     }
 
+    shownPortName = found ? portName : juce::String();
     if (found)
         controller->sendMessage(new message::DeviceFound(portName));
     else
@@ -146,6 +153,22 @@ void Downloader::reopenDevice(juce::uint16 idToFind)
     }
     searchAnswered = true;
     notify();
+}
+
+bool Downloader::onlyThePedalShownAnswers()
+{
+    // The start-up search is the only other one before the erase: a second pedal plugged in
+    // since would otherwise take part in an update whose verdict reads the other's number.
+    // Costs one search, a probe pause, on the message thread before the first message.
+    const juce::ScopedLock sl(linkLock);
+    if (!midiLink->open(midiId))
+        return false;
+    juce::String portName;
+    midiLink->getDeviceName(portName);
+    if (portName == shownPortName)
+        return true;
+    midiLink->close();
+    return false;
 }
 
 bool Downloader::foundOutOfBootMode()

@@ -24,6 +24,11 @@ namespace downloader
     only where it answers on ports out of boot mode: ports still in boot mode belong to a pedal
     that has not restarted yet, or came back without a whole image, and are never read back.
 
+    Right before the thread that sends the first firmware message starts, the pedal is looked
+    for again (one more search, one probe pause): the update starts only when exactly one
+    pedal answers, on the ports shown; otherwise nothing is sent and DeviceNotFound is
+    posted, as the start-up search posts it.
+
     The re-check of a number that differs from the image's runs on the worker thread too, so
     the window goes on painting through its pauses.
 
@@ -72,6 +77,7 @@ private:
     void reopenDevice(juce::uint16 idToFind);
     void recheckFirmwareNumber();
     bool foundOutOfBootMode();
+    bool onlyThePedalShownAnswers();
 
     // Worker thread, one pass of a state each; false ends the thread.
     bool sendStartPackage();
@@ -112,6 +118,8 @@ private:
     PackageQueue packageQueue;
     std::atomic<int> state{Idle};
     juce::uint16 midiId = 0;
+    /** The port the start-up search found the pedal on, as shown (message thread). */
+    juce::String shownPortName;
     int packageCount = 0;
     int sentCount = 0;
     double progress = 0.0;

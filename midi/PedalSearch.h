@@ -18,7 +18,8 @@
        sysex::probeReply from this id, sysex::dataFromDevice), within Timing::probePauseMs
        of the probe. Exactly one pedal must answer: two make the search find none.
     3. Which name is shown and whether the pedal is in boot mode: nameToShow and isBootPort.
-    4. When and how often: the worker searches at its start and after the pedal's restart
+    4. When and how often: the worker searches at its start, once more right before the
+       erase (the update starts only on the ports shown) and after the pedal's restart
        (downloader::Downloader, Timing::reconnectPauseMs and reconnectAttempts); after the
        restart only a pedal out of boot mode is read back. */
 

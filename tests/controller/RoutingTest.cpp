@@ -226,11 +226,14 @@ TEST(ControllerRouting, AutomaticModeStartsOrEndsTheRunByItself)
          new DeviceNotFound(),
          {same(To::view), {To::view, new UpdateButtonDisable()}, {To::self, new CloseRequest()}},
          -1},
-        {"no pedal after one was seen does not",
+        // The update was asked for at the pedal's DeviceFound: this is the worker's search
+        // right before the erase, which found none or two.
+        {"no pedal right before the erase ends the run too",
          automatic,
          {new DeviceFound("Pivlen boot")},
          new DeviceNotFound(),
-         {same(To::view), {To::view, new UpdateButtonDisable()}}},
+         {same(To::view), {To::view, new UpdateButtonDisable()}, {To::self, new CloseRequest()}},
+         -1},
     });
 }
 

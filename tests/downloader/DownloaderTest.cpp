@@ -33,6 +33,8 @@ namespace
 constexpr juce::uint16 pedalId = 0x1234;
 constexpr int imageNumber = 268502092;
 constexpr int endTimeoutMs = 30000;
+/** The search at start-up and the one right before the erase. */
+constexpr int searchesBeforeTheErase = 2;
 
 midi::Timing fastTiming()
 {
@@ -126,6 +128,17 @@ public:
     }
     int searchAnswers() const { return log.count("found Pivlen boot") + log.count("not found"); }
 
+    /** The searches after the first firmware message, once the two before it are checked. */
+    int searchesAfterTheErase() const
+    {
+        const auto events = log.events();
+        int before = 0;
+        for (int i = 0; i < events.indexOf("admit"); ++i)
+            before += events[i] == "open" ? 1 : 0;
+        EXPECT_EQ(before, searchesBeforeTheErase) << "the searches before the erase";
+        return link.opens() - searchesBeforeTheErase;
+    }
+
     static int countOf(const std::vector<int>& values, int value)
     {
         return (int)std::count(values.begin(), values.end(), value);
@@ -169,11 +182,15 @@ int nthIndex(const juce::StringArray& events, const juce::String& event, int n)
     return -1;
 }
 
-/** The pedal is there for the search at start-up, then for reconnect searches from the
-    given one on (1-based); never again when it is 0. */
+/** The pedal is there for the searches before the erase, then for reconnect searches from
+    the given one on (1-based); never again when it is 0. */
 std::function<bool(int)> pedalBackOnSearch(int search)
 {
-    return [search](int attempt) { return attempt == 1 || (search > 0 && attempt - 1 >= search); };
+    return [search](int attempt)
+    {
+        return attempt <= searchesBeforeTheErase ||
+               (search > 0 && attempt - searchesBeforeTheErase >= search);
+    };
 }
 
 } // namespace
@@ -312,7 +329,9 @@ TEST(Downloader, ASecondUpdateInTheSameRunWaitsForTheWholeEraseAgain)
     ASSERT_TRUE(h.runToEnd());
     ASSERT_TRUE(h.confirmed());
 
-    // As after a retry in the window: the model rewound, another Update.
+    // As after a retry in the window: the pedal in boot mode again, on the ports shown (it is
+    // looked for once more before the erase), the model rewound, another Update.
+    h.link.putInBootModeAgain();
     h.controller.rewind();
     const int secondUpdate = h.log.events().size();
     h.worker->sendMessage(new message::UpdateRequest());
@@ -323,9 +342,53 @@ TEST(Downloader, ASecondUpdateInTheSameRunWaitsForTheWholeEraseAgain)
     const int firstDataSend = events.indexOf("send", false, startUpdate + 1);
     ASSERT_GT(startUpdate, secondUpdate);
     ASSERT_GT(firstDataSend, startUpdate);
+    EXPECT_EQ(countBefore(events, "open", startUpdate) - countBefore(events, "open", secondUpdate),
+              1)
+        << "the second update began without the search right before its erase";
     EXPECT_EQ(countBefore(events, "status 2", firstDataSend) -
                   countBefore(events, "status 2", startUpdate),
               41);
+}
+
+TEST(Downloader, StartsTheUpdateOnlyWhenThePedalShownAnswersRightBeforeTheErase)
+{
+    struct Case
+    {
+        const char* name;
+        /** Changes the pedal's world after the start-up search. */
+        std::function<void(ScriptedLink&)> change;
+        juce::StringArray expectedAfterCollecting;
+    };
+    const Case cases[] = {
+        {"none answers, or two do",
+         [](ScriptedLink& link) { link.openAnswers = [](int attempt) { return attempt == 1; }; },
+         {"open", "not found"}},
+        {"a pedal answers on ports other than the ones shown",
+         [](ScriptedLink& link) { link.portName = "Another boot"; },
+         {"open", "close", "not found"}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        h.findPedal();
+        c.change(h.link);
+        const int nextBefore = h.log.count("next");
+        h.worker->sendMessage(new message::UpdateRequest());
+        ASSERT_TRUE(h.runToEnd([&h] { return h.log.count("not found") == 1; }));
+
+        const auto events = h.log.events();
+        juce::StringArray afterCollecting;
+        afterCollecting.addArray(events, lastIndex(events, "next") + 1);
+        EXPECT_EQ(afterCollecting, c.expectedAfterCollecting);
+        EXPECT_EQ(h.log.count("next") - nextBefore, (int)h.image.size() + 1)
+            << "searched before the whole image was collected";
+        EXPECT_TRUE(h.link.sent().empty());
+        EXPECT_EQ(h.log.count("admit"), 0);
+        EXPECT_TRUE(h.controller.statuses().empty()) << "no update began, none failed";
+        EXPECT_EQ(h.worker->getState(), Downloader::Idle);
+    }
 }
 
 TEST(Downloader, PausesAfterEachDataMessageAsTheModeAsks)
@@ -492,7 +555,7 @@ TEST(Downloader, ReadsBackOnlyAPedalFoundOutOfBootMode)
         h.update();
         ASSERT_TRUE(h.runToEnd());
 
-        EXPECT_EQ(h.link.opens() - 1, c.expectedSearches);
+        EXPECT_EQ(h.searchesAfterTheErase(), c.expectedSearches);
         EXPECT_EQ(h.log.count("request 3"), c.expectedConfirmed ? 1 : 0)
             << "read through ports still in boot mode";
         EXPECT_EQ(h.confirmed(), c.expectedConfirmed);
@@ -529,7 +592,7 @@ TEST(Downloader, LooksForThePedalAfterTheRestartWithinItsBudget)
         h.update();
         ASSERT_TRUE(h.runToEnd());
 
-        EXPECT_EQ(h.link.opens() - 1, c.expectedSearches);
+        EXPECT_EQ(h.searchesAfterTheErase(), c.expectedSearches);
         EXPECT_EQ(h.log.count("reopen request"), c.expectedSearches);
         EXPECT_EQ(h.log.count("close"), juce::jmax(1, c.expectedFailures));
         EXPECT_EQ(Harness::countOf(h.controller.statuses(), 1), c.expectedFailures);
@@ -713,7 +776,7 @@ TEST(Downloader, SearchesOneAtATimeSoNoSearchOutlivesTheReconnect)
     EXPECT_TRUE(h.confirmed());
     EXPECT_EQ(h.log.count("reopen request"), 3);
     const auto events = h.log.events();
-    const int lastSearch = nthIndex(events, "open", 4);
+    const int lastSearch = nthIndex(events, "open", searchesBeforeTheErase + 3);
     ASSERT_GT(lastSearch, events.indexOf("close"));
     EXPECT_EQ(events.indexOf("open", false, lastSearch + 1), -1) << "ports replaced later";
     EXPECT_GT(events.indexOf("request 3"), lastSearch);
@@ -838,13 +901,13 @@ TEST(Downloader, ReadsTheNumberOnlyThroughPortsFoundAgainSinceTheLastFailedRead)
          true},
         {"read-back: a search in between finds nothing",
          {silent, right},
-         [](int attempt) { return attempt != 3; },
+         [](int attempt) { return attempt != searchesBeforeTheErase + 2; },
          2,
          3,
          true},
         {"re-check: a search in between finds nothing",
          {wrong, silent, right},
-         [](int attempt) { return attempt != 3; },
+         [](int attempt) { return attempt != searchesBeforeTheErase + 2; },
          3,
          3,
          true},
@@ -862,7 +925,7 @@ TEST(Downloader, ReadsTheNumberOnlyThroughPortsFoundAgainSinceTheLastFailedRead)
         ASSERT_TRUE(h.runToEnd());
 
         EXPECT_EQ(h.log.count("request 3"), c.expectedReads);
-        EXPECT_EQ(h.link.opens() - 1, c.expectedSearchesAfterRestart);
+        EXPECT_EQ(h.searchesAfterTheErase(), c.expectedSearchesAfterRestart);
         EXPECT_EQ(h.confirmed(), c.expectedConfirmed);
         EXPECT_EQ(h.failed(), !c.expectedConfirmed);
 

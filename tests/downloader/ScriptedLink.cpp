@@ -1,5 +1,6 @@
 #include "ScriptedLink.h"
 
+#include "firmware/ImageLayout.h"
 #include "midi/SysExProtocol.h"
 
 #include <cmath>
@@ -28,6 +29,12 @@ ScriptedLink::ScriptedLink(EventLog& logToUse)
 {
 }
 
+void ScriptedLink::putInBootModeAgain()
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    restarted = false;
+}
+
 bool ScriptedLink::open(juce::uint16 midiId)
 {
     const Entry entry(*this);
@@ -36,8 +43,8 @@ bool ScriptedLink::open(juce::uint16 midiId)
 
     const std::lock_guard<std::mutex> lock(mutex);
     isOpen = openAnswers(++openCount);
-    if (updateStarted)
-        ++searchesSinceStart;
+    if (restarted)
+        ++searchesSinceRestart;
     openedId = midiId;
     return isOpen;
 }
@@ -64,7 +71,7 @@ void ScriptedLink::getDeviceName(juce::String& name)
     if (!isOpen)
         name = {};
     else
-        name = updateStarted ? restartedPortNameOnSearch(searchesSinceStart) : portName;
+        name = restarted ? restartedPortNameOnSearch(searchesSinceRestart) : portName;
 }
 
 bool ScriptedLink::sendRequest(const Bytes& request, Bytes& reply, int polls,
@@ -126,16 +133,24 @@ bool ScriptedLink::sendSysEx(const Bytes& bytes)
     sentMessages.push_back(bytes);
     lastSendMs = juce::Time::getMillisecondCounterHiRes();
     sendTimes.push_back(lastSendMs);
-    if (bytes[1 + midi::sysex::commandOffset] == midi::sysex::startUpdate)
+    const auto command = bytes[1 + midi::sysex::commandOffset];
+    if (command == midi::sysex::startUpdate)
     {
-        updateStarted = true;
-        searchesSinceStart = 0;
+        // A pedal that takes a new image is in boot mode until it has the whole of it.
+        restarted = false;
         pollsSinceStart = 0;
         messagesSinceStart = 0;
+        return true;
     }
-    else if (++messagesSinceStart != missingAck)
-    {
+    if (++messagesSinceStart != missingAck)
         ++acksAvailable;
+    // The searches that follow are the ones after the restart; a search before (the one
+    // right before a StartUpdate, or after a transfer that broke off) finds it in boot mode.
+    if (command == midi::sysex::dataBlock &&
+        bytes[2 + midi::sysex::commandOffset] == firmware::ImageLayout::endOfDataParameter)
+    {
+        restarted = true;
+        searchesSinceRestart = 0;
     }
     return true;
 }

@@ -27,8 +27,9 @@ public:
     std::function<bool(int attempt)> openAnswers = [](int) { return true; };
     int openDurationMs = 0;
     juce::String portName = "Pivlen boot";
-    /** The name of the ports found by the n-th search (1-based) once a StartUpdate was
-        sent, as a pedal back from its restart names them. */
+    /** The name of the ports found by the n-th search (1-based) once the pedal took the
+        image's last message (EndOfData) and restarted, as a pedal back from its restart names
+        them; before that, and again from a StartUpdate on, the ports are named portName. */
     std::function<juce::String(int search)> restartedPortNameOnSearch = [](int)
     { return juce::String("Pivlen"); };
     /** Replies to the ReadNumber requests in order; nullopt is a request left unanswered. */
@@ -45,6 +46,10 @@ public:
     /** The port takes no message from the n-th one sent on (1-based, SysEx messages and
         requests alike), as when the device vanished; 0: it takes them all. */
     int lostFromSend = 0;
+
+    /** The pedal is put in boot mode again, as for a retry: its ports are named portName
+        until it restarts after another whole image. */
+    void putInBootModeAgain();
 
     bool open(juce::uint16 midiId) override;
     void close() override;
@@ -76,8 +81,8 @@ private:
     EventLog& log;
     mutable std::mutex mutex;
     bool isOpen = false;
-    bool updateStarted = false;
-    int searchesSinceStart = 0;
+    bool restarted = false;
+    int searchesSinceRestart = 0;
     juce::uint16 openedId = 0;
     int openCount = 0;
     int readCount = 0;

@@ -82,6 +82,18 @@ int received(const emulator::PedalEmulator& pedal, juce::uint8 command)
                               [command](const auto& m) { return commandOf(m.bytes) == command; });
 }
 
+/** The search at start-up and the one right before the erase. */
+constexpr int searchesBeforeTheErase = 2;
+
+/** The searches after the first firmware message, once the two before it are checked. */
+int searchesAfterTheErase(UpdateRig& rig)
+{
+    const auto& link = rig.observedLink();
+    EXPECT_EQ(link.searchesBeforeTheFirstMessage(), searchesBeforeTheErase)
+        << "the searches before the erase";
+    return link.searches() - searchesBeforeTheErase;
+}
+
 bool onlyProbesReached(const emulator::PedalEmulator& pedal)
 {
     const auto all = pedal.getReceived();
@@ -280,8 +292,6 @@ TEST(EndToEnd, EveryFaultEndsWithItsTextExitCodeAndState)
         return fault;
     };
 
-    const auto searchesAfterRestart = [](UpdateRig& rig)
-    { return rig.observedLink().searches() - 1; };
     // The next message after the given block is lost: the update ends at once.
     const auto vanishingAfter = [&](const char* name, int blocks)
     {
@@ -295,7 +305,7 @@ TEST(EndToEnd, EveryFaultEndsWithItsTextExitCodeAndState)
                      {
                          EXPECT_EQ(rig.pedal().getFlash().size(), (size_t)blocks);
                          EXPECT_FALSE(rig.pedal().isPresent());
-                         EXPECT_EQ(searchesAfterRestart(rig), 0)
+                         EXPECT_EQ(searchesAfterTheErase(rig), 0)
                              << "the lost message ended the update";
                          EXPECT_EQ(rig.observedLink().closes(), 1)
                              << "the dead port is let go of once, and no restart is waited for";
@@ -310,7 +320,7 @@ TEST(EndToEnd, EveryFaultEndsWithItsTextExitCodeAndState)
          -1,
          [&](UpdateRig& rig)
          {
-             EXPECT_EQ(searchesAfterRestart(rig), 30);
+             EXPECT_EQ(searchesAfterTheErase(rig), 30);
              EXPECT_NEAR(rig.progress().back(), progressAfterFailedReconnect, 1e-9);
              EXPECT_FALSE(rig.pedal().isPresent());
          }},
@@ -322,7 +332,7 @@ TEST(EndToEnd, EveryFaultEndsWithItsTextExitCodeAndState)
          0,
          [&](UpdateRig& rig)
          {
-             EXPECT_EQ(searchesAfterRestart(rig), 30);
+             EXPECT_EQ(searchesAfterTheErase(rig), 30);
              EXPECT_EQ(received(rig.pedal(1), sysex::readNumber), 1);
          },
          [](UpdateRig& rig)
@@ -330,7 +340,7 @@ TEST(EndToEnd, EveryFaultEndsWithItsTextExitCodeAndState)
              // The restarted pedal appears once the 29th search after the restart failed.
              rig.observedLink().afterSearch = [&rig](int search, bool found)
              {
-                 if (search == 1 + 29 && !found)
+                 if (search == searchesBeforeTheErase + 29 && !found)
                      rig.connectPedal(restartedPedal());
              };
          }},
@@ -507,14 +517,12 @@ TEST(EndToEnd, TheVerdictIsTheWrittenPedalsOwn)
         bool expectedSuccess;
         std::function<void(UpdateRig&)> endState;
     };
-    const auto searchesAfterRestart = [](UpdateRig& rig)
-    { return rig.observedLink().searches() - 1; };
-    // After the search at the start, so that the update begins with one pedal.
+    // After the search right before the erase, so that the update begins with one pedal.
     const auto plugInASecondPedalOnceTheUpdateBegan = [&](UpdateRig& rig)
     {
         rig.observedLink().afterSearch = [&rig, inNormalModeAtTheNewNumber](int search, bool)
         {
-            if (search == 1)
+            if (search == searchesBeforeTheErase)
                 rig.connectPedal(inNormalModeAtTheNewNumber);
         };
     };
@@ -525,7 +533,7 @@ TEST(EndToEnd, TheVerdictIsTheWrittenPedalsOwn)
          {
              EXPECT_TRUE(rig.pedal(0).isBootMode());
              EXPECT_TRUE(onlyProbesReached(rig.pedal(1)));
-             EXPECT_EQ(searchesAfterRestart(rig), 30);
+             EXPECT_EQ(searchesAfterTheErase(rig), 30);
          }},
         {"a second pedal, at the new number, plugged in once a good update began: two answer",
          [](const UpdateRig::Options&) { return UpdateRig::healthyPedal(); },
@@ -535,7 +543,7 @@ TEST(EndToEnd, TheVerdictIsTheWrittenPedalsOwn)
              EXPECT_EQ(rig.pedal(0).getInstalledNumber(), imageNumber);
              EXPECT_EQ(received(rig.pedal(0), sysex::readNumber), 0);
              EXPECT_TRUE(onlyProbesReached(rig.pedal(1)));
-             EXPECT_EQ(searchesAfterRestart(rig), 30);
+             EXPECT_EQ(searchesAfterTheErase(rig), 30);
          }},
         {"the same build again, a block lost: back in boot mode with the image's number",
          [](const UpdateRig::Options& options)
@@ -550,7 +558,7 @@ TEST(EndToEnd, TheVerdictIsTheWrittenPedalsOwn)
          {
              EXPECT_TRUE(rig.pedal().isBootMode());
              EXPECT_EQ(rig.pedal().getInstalledNumber(), imageNumber);
-             EXPECT_EQ(searchesAfterRestart(rig), 30);
+             EXPECT_EQ(searchesAfterTheErase(rig), 30);
              EXPECT_EQ(received(rig.pedal(), sysex::readNumber), 0)
                  << "read back while still in boot mode";
          }},
@@ -621,6 +629,52 @@ TEST(EndToEnd, WithTwoPedalsAnsweringNeitherIsWritten)
         EXPECT_EQ(rig.viewCount(message::UpdateButtonEnable::typeId), 0);
         EXPECT_TRUE(onlyProbesReached(rig.pedal(0)));
         EXPECT_TRUE(onlyProbesReached(rig.pedal(1)));
+        EXPECT_EQ(rig.exitCode(), automatic ? -1 : 0);
+        EXPECT_EQ(rig.quitRequests(), automatic ? 1 : 0);
+    }
+}
+
+TEST(EndToEnd, APedalPluggedInAfterTheSearchKeepsTheUpdateFromStarting)
+{
+    // Another pedal in boot mode, plugged in once the start-up search has found the first:
+    // before the erase two answer, and neither is written.
+    for (const bool automatic : {false, true})
+    {
+        SCOPED_TRACE(automatic ? "automatic" : "interactive");
+        UpdateRig::Options options;
+        options.automatic = automatic;
+        UpdateRig rig(options);
+        // An automatic run asks for the update as it handles the pedal found.
+        if (automatic)
+            rig.atMessage(message::DeviceFound::typeId, 1,
+                          [&] { rig.connectPedal(UpdateRig::healthyPedal()); });
+        rig.start();
+        ASSERT_TRUE(rig.waitForDeviceAnswer());
+        ASSERT_TRUE(rig.deviceFound());
+        if (!automatic)
+        {
+            ASSERT_TRUE(testsupport::pumpUntil([&] { return rig.updateEnabled(); }));
+            rig.connectPedal(UpdateRig::healthyPedal());
+            rig.pressUpdate();
+        }
+        ASSERT_TRUE(testsupport::pumpUntil(
+            [&]
+            {
+                return rig.viewCount(message::DeviceNotFound::typeId) > 0 ||
+                       !onlyProbesReached(rig.pedal(0)) || !onlyProbesReached(rig.pedal(1));
+            },
+            60000));
+        if (automatic)
+        {
+            ASSERT_TRUE(testsupport::pumpUntil([&] { return rig.quitRequested(); }));
+        }
+        rig.deliverPending();
+
+        EXPECT_FALSE(rig.updateEnabledNow());
+        EXPECT_FALSE(rig.worker().isThreadRunning());
+        EXPECT_TRUE(onlyProbesReached(rig.pedal(0)));
+        EXPECT_TRUE(onlyProbesReached(rig.pedal(1)));
+        EXPECT_GT(rig.pedal(1).getReceived().size(), 0u) << "never looked for after the search";
         EXPECT_EQ(rig.exitCode(), automatic ? -1 : 0);
         EXPECT_EQ(rig.quitRequests(), automatic ? 1 : 0);
     }

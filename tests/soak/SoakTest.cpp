@@ -132,9 +132,10 @@ int checkRun(const RunDraw& draw, const FirmwareBaseClass& image)
     if (draw.secondPedal && draw.secondPedalFromStart)
         rig.connectPedal(*draw.secondPedal);
     else if (draw.secondPedal)
+        // Once the update began: after the search right before the erase, the second one.
         rig.observedLink().afterSearch = [&rig, &draw](int search, bool)
         {
-            if (search == 1)
+            if (search == 2)
                 rig.connectPedal(*draw.secondPedal);
         };
 

@@ -66,6 +66,10 @@ bool ObservedLink::sendRequest(const juce::Array<juce::uint8>& request,
 bool ObservedLink::sendSysEx(const juce::Array<juce::uint8>& bytes)
 {
     const Inside inside(*this);
+    // Searches happen on the message thread and sends on the worker's, never at once (the
+    // watch above tells otherwise): the count is the one as of this send.
+    int none = -1;
+    searchesBeforeFirstSend.compare_exchange_strong(none, searchCount.load());
     return link->sendSysEx(bytes);
 }
 

@@ -21,6 +21,8 @@ public:
     std::function<void(int search, bool found)> afterSearch;
 
     int searches() const { return searchCount; }
+    /** The searches made before the first firmware message was sent; -1 while none was. */
+    int searchesBeforeTheFirstMessage() const { return searchesBeforeFirstSend; }
     int closes() const { return closeCount; }
     bool usedByTwoThreadsAtOnce() const { return overlapped; }
 
@@ -43,6 +45,7 @@ private:
     const std::unique_ptr<midi::MidiIf> link;
     std::atomic<int> searchCount{0};
     std::atomic<int> closeCount{0};
+    std::atomic<int> searchesBeforeFirstSend{-1};
     std::atomic<int> callsInside{0};
     std::atomic<bool> overlapped{false};
 };

@@ -231,6 +231,21 @@ bool UpdateRig::updateEnabled() const
     return viewCount(message::UpdateButtonEnable::typeId) > 0;
 }
 
+bool UpdateRig::updateEnabledNow() const
+{
+    const auto* view = recordingView();
+    if (view == nullptr)
+        return false;
+    const auto types = view->types();
+    const auto last = std::find_if(types.rbegin(), types.rend(),
+                                   [](int type)
+                                   {
+                                       return type == message::UpdateButtonEnable::typeId ||
+                                              type == message::UpdateButtonDisable::typeId;
+                                   });
+    return last != types.rend() && *last == message::UpdateButtonEnable::typeId;
+}
+
 bool UpdateRig::succeededShown() const
 {
     return texts().contains(controller::statusText::succeeded);

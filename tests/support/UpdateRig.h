@@ -99,6 +99,8 @@ public:
     bool deviceAnswered() const;
     bool deviceFound() const;
     bool updateEnabled() const;
+    /** The update button was last enabled, not disabled. */
+    bool updateEnabledNow() const;
     bool succeededShown() const;
     bool failedShown() const;
 

@@ -21,6 +21,8 @@ namespace
 constexpr int probeEveryMs = 5;
 // Every message of the image but the first, StartUpdate, is paced by the data pause.
 constexpr int dataMessages = firmware::ImageLayout::messageCount - 1;
+// The search at start-up and the one right before the erase: at least a probe pause each.
+constexpr int searchesBeforeTheErase = 2;
 
 double millisecondsBetween(std::chrono::steady_clock::time_point from,
                            std::chrono::steady_clock::time_point to)
@@ -111,7 +113,7 @@ bool BenchmarkRun::finished() const
 double BenchmarkRun::floorMs() const
 {
     const double dataPauseMs = automatic ? timing.autoDataPauseMs : timing.dataPauseMs;
-    return timing.probePauseMs + timing.eraseTicks * timing.erasePauseMs +
+    return searchesBeforeTheErase * timing.probePauseMs + timing.eraseTicks * timing.erasePauseMs +
            dataMessages * dataPauseMs + timing.reconnectPauseMs +
            parts->worker->searchesAsked() * timing.reconnectPauseMs;
 }
@@ -136,8 +138,8 @@ void BenchmarkRun::printReport(std::ostream& out) const
         << parts->controller->getExitCode() << ")\n";
     out << "image messages sent:    " << arrivals.size() << "\n";
     out << "total time:             " << elapsedMs / 1000.0 << " s\n";
-    out << "protocol floor:         " << floorMs() / 1000.0 << " s (probe "
-        << timing.probePauseMs / 1000.0 << " + erase " << timing.eraseTicks << " x "
+    out << "protocol floor:         " << floorMs() / 1000.0 << " s (" << searchesBeforeTheErase
+        << " probes x " << timing.probePauseMs / 1000.0 << " + erase " << timing.eraseTicks << " x "
         << timing.erasePauseMs / 1000.0 << " + data " << dataMessages << " x "
         << dataPauseMs / 1000.0 << " + restart pause " << timing.reconnectPauseMs / 1000.0 << " + "
         << parts->worker->searchesAsked() << " searches x " << timing.reconnectPauseMs / 1000.0
