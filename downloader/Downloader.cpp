@@ -159,16 +159,15 @@ bool Downloader::onlyThePedalShownAnswers()
 {
     // The start-up search is the only other one before the erase: a second pedal plugged in
     // since would otherwise take part in an update whose verdict reads the other's number.
-    // Costs one search, a probe pause, on the message thread before the first message.
+    // The pair shown stays open through the check: closing it to search again could leave
+    // the pedal's port with a driver that keeps ports it was asked to close. Costs one probe
+    // pause, on the message thread before the first message.
     const juce::ScopedLock sl(linkLock);
-    if (!midiLink->open(midiId))
-        return false;
     juce::String portName;
     midiLink->getDeviceName(portName);
-    if (portName == shownPortName)
-        return true;
-    midiLink->close();
-    return false;
+    if (portName != shownPortName)
+        return false;
+    return midiLink->answersAloneOnOpenPair();
 }
 
 bool Downloader::foundOutOfBootMode()

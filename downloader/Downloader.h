@@ -25,9 +25,9 @@ namespace downloader
     that has not restarted yet, or came back without a whole image, and are never read back.
 
     Right before the thread that sends the first firmware message starts, the pedal is looked
-    for again (one more search, one probe pause): the update starts only when exactly one
-    pedal answers, on the ports shown; otherwise nothing is sent and DeviceNotFound is
-    posted, as the start-up search posts it.
+    for again beside the pair kept open since the start-up search (one probe pause): the
+    update starts only when exactly one pedal answers, on the ports shown; otherwise nothing
+    is sent and DeviceNotFound is posted, as the start-up search posts it.
 
     The re-check of a number that differs from the image's runs on the worker thread too, so
     the window goes on painting through its pauses.

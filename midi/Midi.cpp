@@ -81,6 +81,36 @@ bool Midi::open(juce::uint16 id)
     return keepPair(pedalInput, std::move(outputs[*pedalOutput]));
 }
 
+bool Midi::answersAloneOnOpenPair()
+{
+    if (!isOpen())
+        return false;
+    const auto listeners = listenOnEvery(besidesOpenPair(ports->getInputs(), openInputPort));
+    auto outputs = openEvery(besidesOpenPair(ports->getOutputs(), openOutputPort));
+    std::vector<size_t> everyOutput(outputs.size());
+    std::iota(everyOutput.begin(), everyOutput.end(), size_t{0});
+
+    probeAnsweredOnPair = false;
+    // No other output may take it: then there is nothing else to hear.
+    sendProbe(outputs, everyOutput, listeners);
+    if (!sendSysEx(probe()))
+        return false;
+    waitForProbeAnswer();
+    return probeAnsweredOnPair &&
+           std::none_of(listeners.begin(), listeners.end(),
+                        [](const auto& listener) { return listener->heardAnswer(); });
+}
+
+juce::Array<juce::MidiDeviceInfo> Midi::besidesOpenPair(
+    const juce::Array<juce::MidiDeviceInfo>& listed, const juce::MidiDeviceInfo& ofPair) const
+{
+    juce::Array<juce::MidiDeviceInfo> others;
+    for (const auto& port : listed)
+        if (port.identifier != ofPair.identifier)
+            others.add(port);
+    return others;
+}
+
 bool Midi::isAnOtherDevicesPort(const juce::MidiDeviceInfo& port) const
 {
     return otherDevicesPorts.contains(port.identifier);
@@ -366,7 +396,9 @@ void Midi::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& 
     switch (data.command())
     {
     case sysex::probeReply:
-        // Answers to probes are heard by the search's own listeners.
+        // Answers to a search's probes are heard by its own listeners; only the check beside
+        // the open pair waits for one here.
+        probeAnsweredOnPair = true;
         break;
     case sysex::eraseDone:
         eraseDoneEvent.signal();

@@ -40,6 +40,7 @@ public:
 
     bool open(juce::uint16 midiId) override;
     void close() override;
+    bool answersAloneOnOpenPair() override;
     void rememberOtherDevicesPorts() override;
     void getDeviceName(juce::String& name) override;
     bool sendRequest(const juce::Array<juce::uint8>& request, juce::Array<juce::uint8>& reply,
@@ -77,6 +78,9 @@ private:
 
     bool isAnOtherDevicesPort(const juce::MidiDeviceInfo& port) const;
     Listeners listenOnEvery(const juce::Array<juce::MidiDeviceInfo>& inputs);
+    /** The listed ports but the open pair's. */
+    juce::Array<juce::MidiDeviceInfo> besidesOpenPair(const juce::Array<juce::MidiDeviceInfo>& listed,
+                                                       const juce::MidiDeviceInfo& ofPair) const;
     std::vector<SearchedOutput> openEvery(const juce::Array<juce::MidiDeviceInfo>& outputs);
     /** Probes the given outputs together and waits one whole probe pause, so that every
         answer to it can be heard; false when none of them took the probe. */
@@ -114,6 +118,7 @@ private:
     // Read on the input thread while open() may change it.
     std::atomic<juce::uint16> midiId{0};
     std::atomic<bool> replyReceived{false};
+    std::atomic<bool> probeAnsweredOnPair{false};
     juce::CriticalSection replyLock;
     juce::Array<juce::uint8> replyBuffer;
     // The size of each whole reply in replyBuffer, in arrival order.

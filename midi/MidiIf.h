@@ -21,6 +21,11 @@ public:
         exactly one pedal answered: its pair stays open. */
     virtual bool open(juce::uint16 midiId) = 0;
     virtual void close() = 0;
+    /** Probes every port once more without letting go of the open pair (a driver may keep a
+        port it was asked to close, and the pedal's must not be lost to that): true when the
+        pedal answered on the open pair within one whole probe pause and no other input heard
+        an answer. False at once when nothing is open. */
+    virtual bool answersAloneOnOpenPair() = 0;
 
     /** Notes every port listed now but the open pair's. Until the next call a search never
         finds a pedal that answers on one of them: it was there during the transfer, so it is

@@ -134,7 +134,7 @@ public:
         const auto events = log.events();
         int before = 0;
         for (int i = 0; i < events.indexOf("admit"); ++i)
-            before += events[i] == "open" ? 1 : 0;
+            before += events[i] == "open" || events[i] == "alone check" ? 1 : 0;
         EXPECT_EQ(before, searchesBeforeTheErase) << "the searches before the erase";
         return link.opens() - searchesBeforeTheErase;
     }
@@ -342,7 +342,8 @@ TEST(Downloader, ASecondUpdateInTheSameRunWaitsForTheWholeEraseAgain)
     const int firstDataSend = events.indexOf("send", false, startUpdate + 1);
     ASSERT_GT(startUpdate, secondUpdate);
     ASSERT_GT(firstDataSend, startUpdate);
-    EXPECT_EQ(countBefore(events, "open", startUpdate) - countBefore(events, "open", secondUpdate),
+    EXPECT_EQ(countBefore(events, "alone check", startUpdate) -
+                  countBefore(events, "alone check", secondUpdate),
               1)
         << "the second update began without the search right before its erase";
     EXPECT_EQ(countBefore(events, "status 2", firstDataSend) -
@@ -360,12 +361,13 @@ TEST(Downloader, StartsTheUpdateOnlyWhenThePedalShownAnswersRightBeforeTheErase)
         juce::StringArray expectedAfterCollecting;
     };
     const Case cases[] = {
+        // The pair shown stays open through the check: nothing is closed.
         {"none answers, or two do",
          [](ScriptedLink& link) { link.openAnswers = [](int attempt) { return attempt == 1; }; },
-         {"open", "not found"}},
-        {"a pedal answers on ports other than the ones shown",
+         {"alone check", "not found"}},
+        {"the pair open is no longer the one shown",
          [](ScriptedLink& link) { link.portName = "Another boot"; },
-         {"open", "close", "not found"}},
+         {"not found"}},
     };
 
     for (const auto& c : cases)
@@ -776,7 +778,9 @@ TEST(Downloader, SearchesOneAtATimeSoNoSearchOutlivesTheReconnect)
     EXPECT_TRUE(h.confirmed());
     EXPECT_EQ(h.log.count("reopen request"), 3);
     const auto events = h.log.events();
-    const int lastSearch = nthIndex(events, "open", searchesBeforeTheErase + 3);
+    // The start-up search's open, then the three after the restart (the check right before
+    // the erase opens nothing).
+    const int lastSearch = nthIndex(events, "open", 1 + 3);
     ASSERT_GT(lastSearch, events.indexOf("close"));
     EXPECT_EQ(events.indexOf("open", false, lastSearch + 1), -1) << "ports replaced later";
     EXPECT_GT(events.indexOf("request 3"), lastSearch);

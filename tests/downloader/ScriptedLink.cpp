@@ -49,6 +49,14 @@ bool ScriptedLink::open(juce::uint16 midiId)
     return isOpen;
 }
 
+bool ScriptedLink::answersAloneOnOpenPair()
+{
+    const Entry entry(*this);
+    log.add("alone check");
+    const std::lock_guard<std::mutex> lock(mutex);
+    return isOpen && openAnswers(++openCount);
+}
+
 void ScriptedLink::close()
 {
     const Entry entry(*this);

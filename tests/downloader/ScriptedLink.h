@@ -24,6 +24,8 @@ public:
     explicit ScriptedLink(EventLog& log);
 
     // The script; set before the worker runs.
+    /** Whether the n-th search (1-based: opens and checks beside the open pair alike) finds
+        exactly one pedal. */
     std::function<bool(int attempt)> openAnswers = [](int) { return true; };
     int openDurationMs = 0;
     juce::String portName = "Pivlen boot";
@@ -53,6 +55,9 @@ public:
 
     bool open(juce::uint16 midiId) override;
     void close() override;
+    /** Written to the log as "alone check"; false at once when nothing is open, which it
+        leaves open either way. */
+    bool answersAloneOnOpenPair() override;
     /** Written to the log as "remember others". */
     void rememberOtherDevicesPorts() override;
     void getDeviceName(juce::String& name) override;

@@ -307,6 +307,58 @@ TEST_F(MidiLink, TwoAnsweringPedalsAreNeverTakenForOne)
     }
 }
 
+TEST_F(MidiLink, TheCheckBesideTheOpenPairFindsThePedalAloneWithoutLettingGoOfIt)
+{
+    struct Case
+    {
+        const char* name;
+        /** Whether another pedal, another maker's silent device, is there beside it. */
+        bool secondPedal, otherDevice;
+        bool pedalSilentSince;
+        bool expectedAlone;
+    };
+    const Case cases[] = {
+        {"the pedal alone", false, false, false, true},
+        {"another maker's device beside it", false, true, false, true},
+        {"a second pedal on its own ports", true, false, false, false},
+        {"the pedal silent since the search", false, false, true, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScriptedDevice pedal(ports, pedalName, pedalName, pedalScript());
+        link = makeLink();
+        ASSERT_TRUE(link->open(pedalId));
+        std::optional<ScriptedDevice> second, other;
+        if (c.secondPedal)
+            second.emplace(ports, "Pivlen boot (2)", "Pivlen boot (2)", pedalScript());
+        if (c.otherDevice)
+            other.emplace(ports, "Keys", "Keys");
+        if (c.pedalSilentSince)
+            pedal.setScript({});
+
+        EXPECT_EQ(link->answersAloneOnOpenPair(), c.expectedAlone);
+        auto expected = probesOfOneSearch;
+        expected.push_back(probeMessage);
+        EXPECT_EQ(pedal.getReceived(), expected) << "one probe, on the pair kept open";
+        for (const auto* beside : {&second, &other})
+        {
+            if (beside->has_value())
+            {
+                EXPECT_EQ((*beside)->getReceived(), std::vector<Bytes>{probeMessage});
+            }
+        }
+
+        // The pair is still the one the search kept, whatever the answer.
+        EXPECT_EQ(deviceName(), pedalName);
+        ASSERT_TRUE(link->sendSysEx(request(sysex::finish)));
+        EXPECT_EQ(pedal.getReceived().back(), sysex::frame(request(sysex::finish)));
+        link.reset();
+    }
+    EXPECT_FALSE(makeLink()->answersAloneOnOpenPair()) << "nothing open";
+}
+
 namespace
 {
 

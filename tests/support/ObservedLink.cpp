@@ -37,6 +37,19 @@ bool ObservedLink::open(juce::uint16 midiId)
     return found;
 }
 
+bool ObservedLink::answersAloneOnOpenPair()
+{
+    bool alone = false;
+    {
+        const Inside inside(*this);
+        alone = link->answersAloneOnOpenPair();
+    }
+    const int search = ++searchCount;
+    if (afterSearch)
+        afterSearch(search, alone);
+    return alone;
+}
+
 void ObservedLink::close()
 {
     const Inside inside(*this);

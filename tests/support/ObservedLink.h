@@ -9,7 +9,8 @@
 namespace testsupport
 {
 
-/** Passes every call on to the real link and watches them: counts the searches and closes,
+/** Passes every call on to the real link and watches them: counts the searches (opens and
+    checks beside the open pair alike) and closes,
     lets a test act right after a search (the pedal's world changes between two searches),
     and notices two threads inside the link at once. */
 class ObservedLink : public midi::MidiIf
@@ -17,7 +18,8 @@ class ObservedLink : public midi::MidiIf
 public:
     explicit ObservedLink(std::unique_ptr<midi::MidiIf> linkToWatch);
 
-    /** Called on the searching thread after each open, with its 1-based number. */
+    /** Called on the searching thread after each search (an open, or the check beside the
+        open pair), with its 1-based number. */
     std::function<void(int search, bool found)> afterSearch;
 
     int searches() const { return searchCount; }
@@ -28,6 +30,7 @@ public:
 
     bool open(juce::uint16 midiId) override;
     void close() override;
+    bool answersAloneOnOpenPair() override;
     void rememberOtherDevicesPorts() override;
     void getDeviceName(juce::String& name) override;
     bool sendRequest(const juce::Array<juce::uint8>& request, juce::Array<juce::uint8>& reply,
