@@ -9,16 +9,6 @@
 namespace midi
 {
 
-namespace
-{
-
-// How long a call may wait to begin at all: the thread is idle whenever a call is made (calls
-// come one at a time and each is waited for), so only a machine that does not schedule it for
-// this long delays the start. Past it the thread is taken as stuck like a call past its bound.
-constexpr int startBoundFactor = 20;
-
-} // namespace
-
 struct DriverCallThread::Job
 {
     Call call;
@@ -32,16 +22,17 @@ struct DriverCallThread::State
     std::mutex lock;
     std::condition_variable changed;
     std::deque<std::shared_ptr<Job>> jobs;
+    std::function<void()> cleanUp;
     bool quit = false;
 };
 
-DriverCallThread::DriverCallThread(int bound)
+DriverCallThread::DriverCallThread(int bound, std::function<void()> beforeBegin)
     : boundMs(bound)
     , state(std::make_shared<State>())
 {
     // Detached: the thread keeps the state alive for as long as it runs, which for a thread
     // stuck in the driver may be the rest of the process.
-    std::thread(serve, state).detach();
+    std::thread(serve, state, std::move(beforeBegin)).detach();
 }
 
 DriverCallThread::~DriverCallThread()
@@ -53,14 +44,33 @@ DriverCallThread::~DriverCallThread()
     state->changed.notify_all();
 }
 
-void DriverCallThread::serve(std::shared_ptr<State> state)
+void DriverCallThread::serve(std::shared_ptr<State> state, std::function<void()> beforeBegin)
 {
     std::unique_lock<std::mutex> guard(state->lock);
     for (;;)
     {
-        state->changed.wait(guard, [&] { return state->quit || !state->jobs.empty(); });
+        state->changed.wait(guard,
+                            [&] { return state->quit || !state->jobs.empty() || state->cleanUp; });
+        if (state->cleanUp)
+        {
+            const auto cleanUp = std::move(state->cleanUp);
+            state->cleanUp = nullptr;
+            guard.unlock();
+            cleanUp();
+            guard.lock();
+            continue;
+        }
         if (state->quit)
             return;
+        if (beforeBegin)
+        {
+            guard.unlock();
+            beforeBegin();
+            guard.lock();
+            // Given up on meanwhile: it must not reach the driver.
+            if (state->jobs.empty())
+                continue;
+        }
         auto job = state->jobs.front();
         state->jobs.pop_front();
         job->started = true;
@@ -76,6 +86,16 @@ void DriverCallThread::serve(std::shared_ptr<State> state)
     }
 }
 
+void DriverCallThread::cleanUpWhenFree(std::function<void()> cleanUp)
+{
+    jassert(stuck);
+    {
+        const std::lock_guard<std::mutex> guard(state->lock);
+        state->cleanUp = std::move(cleanUp);
+    }
+    state->changed.notify_all();
+}
+
 std::optional<unsigned int> DriverCallThread::run(Call call)
 {
     if (stuck)
@@ -88,7 +108,7 @@ std::optional<unsigned int> DriverCallThread::run(Call call)
     state->changed.notify_all();
 
     const auto bound = std::chrono::milliseconds(boundMs);
-    if (!state->changed.wait_for(guard, bound * startBoundFactor, [&] { return job->started; }))
+    if (!state->changed.wait_for(guard, bound * beginBoundFactor, [&] { return job->started; }))
     {
         // Never begun: it must not reach the driver later, after its caller has given up.
         state->jobs.clear();

@@ -18,13 +18,17 @@ namespace midi
     is slow to start it is not taken for a stuck driver. A call that misses its bound leaves the
     thread stuck in the driver: it is abandoned, with whatever the call may still touch (the
     caller keeps that memory for the life of the process), and every later call is refused at
-    once without reaching the driver. Calls come from one thread at a time. */
+    once without reaching the driver. What the port needs once such a call returns after all
+    (closing the handle it may have opened or still holds) is left to this thread with
+    cleanUpWhenFree. Calls come from one thread at a time. */
 class DriverCallThread
 {
 public:
     using Call = std::function<unsigned int()>;
 
-    explicit DriverCallThread(int boundMs);
+    /** beforeBegin, when given, runs on this thread before it takes each call, as a machine
+        slow to schedule the thread would hold it there: a seam for tests. */
+    explicit DriverCallThread(int boundMs, std::function<void()> beforeBegin = {});
     /** Returns at once; a stuck thread is left to end by itself, if its call ever returns. */
     ~DriverCallThread();
 
@@ -37,14 +41,25 @@ public:
         return run(std::move(call)).value_or(ifNotReturned);
     }
 
-    /** Whether a call missed its bound: the port is to be left alone for the rest of the run. */
+    /** How many bounds a call may wait to begin at all: the thread is idle whenever a call is
+        made (calls come one at a time and each is waited for), so only a machine that does
+        not schedule it for this long delays the begin. Past it the thread is taken as stuck
+        like a call past its bound, and the call never reaches the driver. */
+    static constexpr int beginBoundFactor = 20;
+
+    /** Whether a call missed its bound: nothing more is called through this object. */
     bool isStuck() const { return stuck; }
+
+    /** Leaves cleanUp to this thread, made once the call it is stuck in returns (at once when
+        none is in progress), even after this object is gone; a call that never returns never
+        lets it run. Only for a stuck thread; replaces one left before. */
+    void cleanUpWhenFree(std::function<void()> cleanUp);
 
 private:
     struct State;
     struct Job;
 
-    static void serve(std::shared_ptr<State> state);
+    static void serve(std::shared_ptr<State> state, std::function<void()> beforeBegin);
 
     const int boundMs;
     std::shared_ptr<State> state;

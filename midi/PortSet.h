@@ -6,7 +6,7 @@ namespace midi
 {
 
 /** Identifiers of ports, noted by one thread and asked about by another: the ports a
-    driver keeps or got stuck on, for the rest of the run. */
+    driver keeps, for the rest of the run, or is stuck in a call on, until it returns. */
 class PortSet
 {
 public:
@@ -14,6 +14,12 @@ public:
     {
         const juce::ScopedLock guard(lock);
         identifiers.addIfNotAlreadyThere(identifier);
+    }
+
+    void remove(const juce::String& identifier)
+    {
+        const juce::ScopedLock guard(lock);
+        identifiers.removeString(identifier);
     }
 
     bool contains(const juce::String& identifier) const

@@ -18,8 +18,9 @@ struct Timing
     int sendDoneTimeoutMs = 1000;
     /** How long one call into the MIDI driver may take once it has begun (an open, a send,
         a reset, a close: each returns in well under a millisecond from a driver that works)
-        before its port is taken as stuck and left alone for the rest of the run. A figure of
-        ours; not scaled, since it waits on the driver, not on the pedal. */
+        before its port is taken as stuck: the search goes on without it, and every search
+        leaves it out until the call returns and the port's own thread has closed it. A figure
+        of ours; not scaled, since it waits on the driver, not on the pedal. */
     int driverCallTimeoutMs = 400;
     /** A driver still busy with a port when it is closed (MIDIERR_STILLPLAYING) is asked
         this many times in all, this long apart (about a second in all); then the port is left

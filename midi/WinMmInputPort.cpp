@@ -18,8 +18,13 @@ namespace midi
 namespace
 {
 
-// The inputs whose driver did not return from a call, for the rest of the run.
-PortSet stuckPorts;
+// The inputs whose driver has not returned from a call yet. Never destroyed: a call may
+// return while the process ends.
+PortSet& stuckPorts()
+{
+    static auto* const ports = new PortSet;
+    return *ports;
+}
 
 // What a call that did not return in time, or was not made on a stuck port, counts as.
 constexpr MMRESULT notReturned = MMSYSERR_ERROR;
@@ -72,6 +77,43 @@ MMRESULT releaseBuffers(HMIDIIN in, MIDIHDR* headers)
             worst = result;
     }
     return worst;
+}
+
+/** On the port's own thread, once the call that missed its bound has returned: takes back the
+    buffers, if the driver was given them, and closes the handle the port may still hold (an
+    open that gave up may have opened it after all), so that a later search can try the port
+    again. What the driver may call back into stays for the life of the process. */
+void closeOnceReturned(HMIDIIN handle, MIDIHDR* givenBuffers, const juce::String& identifier,
+                       int closeAttempts, int closeRetryPauseMs)
+{
+    if (handle != nullptr)
+    {
+        midiInStop(handle);
+        if (givenBuffers != nullptr)
+            releaseBuffers(handle, givenBuffers);
+        auto result = midiInClose(handle);
+        for (int attempt = 1; result == MIDIERR_STILLPLAYING && attempt < closeAttempts; ++attempt)
+        {
+            Sleep((DWORD)closeRetryPauseMs);
+            result = midiInClose(handle);
+        }
+    }
+    stuckPorts().remove(identifier);
+}
+
+/** The port is left out of every search until its driver returns from the call it is stuck
+    in; then it is closed on its own thread. */
+void setAsideUntilReturned(DriverCallThread& calls, std::shared_ptr<HMIDIIN> handle,
+                           MIDIHDR* givenBuffers, const juce::String& identifier, int closeAttempts,
+                           int closeRetryPauseMs)
+{
+    stuckPorts().add(identifier);
+    juce::Logger::writeToLog("The MIDI driver did not return from a call on the input port " +
+                             identifier + " in time; it is left alone until the call returns.");
+    calls.cleanUpWhenFree(
+        [handle, givenBuffers, identifier, closeAttempts, closeRetryPauseMs] {
+            closeOnceReturned(*handle, givenBuffers, identifier, closeAttempts, closeRetryPauseMs);
+        });
 }
 
 } // namespace
@@ -185,7 +227,7 @@ std::unique_ptr<WinMmInputPort> WinMmInputPort::open(const juce::String& identif
                                                      juce::MidiInputCallback* callback,
                                                      const Timing& timing)
 {
-    if (identifier.isEmpty() || callback == nullptr || stuckPorts.contains(identifier))
+    if (identifier.isEmpty() || callback == nullptr || stuckPorts().contains(identifier))
         return nullptr;
     const auto devices = juce::MidiInput::getAvailableDevices();
     int index = -1;
@@ -208,7 +250,8 @@ std::unique_ptr<WinMmInputPort> WinMmInputPort::open(const juce::String& identif
                                      });
     if (calls->isStuck())
     {
-        stuckPorts.add(identifier);
+        setAsideUntilReturned(*calls, handle, nullptr, identifier,
+                              std::max(1, timing.closeAttempts), timing.closeRetryPauseMs);
         // The driver may yet open the port and call back into it.
         static_cast<void>(receiver.release());
         return nullptr;
@@ -238,11 +281,9 @@ WinMmInputPort::~WinMmInputPort()
     const bool buffersBack = giveBackBuffers();
     const bool closed = closeHandle();
     if (calls->isStuck())
-    {
-        stuckPorts.add(identifier);
-        juce::Logger::writeToLog("The MIDI driver did not return from a call on the input port " +
-                                 identifier + "; it is left alone for the rest of the run.");
-    }
+        setAsideUntilReturned(*calls, std::make_shared<HMIDIIN>(static_cast<HMIDIIN>(handle)),
+                              buffersAdded ? receiver->headers : nullptr, identifier, closeAttempts,
+                              closeRetryPauseMs);
     // A driver that kept the port, or a buffer, may still write to it or call back.
     if (!buffersBack || !closed)
         static_cast<void>(receiver.release());
@@ -250,7 +291,7 @@ WinMmInputPort::~WinMmInputPort()
 
 bool WinMmInputPort::isStuck(const juce::String& identifier)
 {
-    return stuckPorts.contains(identifier);
+    return stuckPorts().contains(identifier);
 }
 
 unsigned int WinMmInputPort::callDriver(DriverCallThread::Call call)

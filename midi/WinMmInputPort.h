@@ -22,7 +22,9 @@ namespace midi
 
     Every call into the driver goes through a thread of the port's own, each waited for at most
     Timing::driverCallTimeoutMs; a call that misses it leaves the port stuck: it is never called
-    again, nor opened again in this run. What the driver may still write to or call back into
+    again, nor opened again while the call has not returned. Once it returns, the port's own
+    thread takes back the buffers and closes the handle, and a later search may try the port
+    again. What the driver may still write to or call back into
     (the buffers, the callback's state) is freed only once the driver has let go of the port;
     otherwise it is kept for the life of the process. SysEx is handed on whole, from its 0xF0 to
     its 0xF7, however the driver splits it over buffers; one the driver reports damaged is
@@ -31,7 +33,7 @@ class WinMmInputPort final : public MidiInputPort
 {
 public:
     /** nullptr when no listed input has this identifier, it cannot be opened, or its driver
-        got stuck in this run. */
+        has not returned yet from a call on it that missed its bound. */
     static std::unique_ptr<WinMmInputPort>
     open(const juce::String& identifier, juce::MidiInputCallback* callback, const Timing& timing);
     ~WinMmInputPort() override;
@@ -40,7 +42,8 @@ public:
     void stop() override;
     juce::String getName() const override { return name; }
 
-    /** Whether the driver did not return from a call on the input with this identifier. */
+    /** Whether the driver has not returned yet from a call on the input with this identifier
+        that missed its bound. */
     static bool isStuck(const juce::String& identifier);
 
 private:

@@ -28,10 +28,19 @@ constexpr int unprepareAttempts = 50;
 constexpr int shortMessageAttempts = 50;
 constexpr juce::uint8 endOfExclusive = 0xF7;
 
-// The outputs this process could not close, and those whose driver did not return from a
-// call, for the rest of the run.
-PortSet heldPorts;
-PortSet stuckPorts;
+// The outputs this process could not close, for the rest of the run, and those whose driver
+// has not returned from a call yet. Never destroyed: a call may return while the process ends.
+PortSet& heldPorts()
+{
+    static auto* const ports = new PortSet;
+    return *ports;
+}
+
+PortSet& stuckPorts()
+{
+    static auto* const ports = new PortSet;
+    return *ports;
+}
 
 // What a call that did not return in time, or was not made on a stuck port, counts as.
 constexpr MMRESULT notReturned = MMSYSERR_ERROR;
@@ -88,6 +97,41 @@ bool isStillListedAs(DriverCallThread& calls, HMIDIOUT handle, const juce::Strin
     return indexOf(devices, identifier) == (int)*position;
 }
 
+/** On the port's own thread, once the call that missed its bound has returned: closes the
+    handle the port may still hold (an open that gave up may have opened it after all), so that
+    a later search can try the port again. */
+void closeOnceReturned(HMIDIOUT handle, bool reset, const juce::String& identifier,
+                       int closeAttempts, int closeRetryPauseMs)
+{
+    if (handle != nullptr)
+    {
+        if (reset)
+            midiOutReset(handle);
+        auto result = midiOutClose(handle);
+        for (int attempt = 1; result == MIDIERR_STILLPLAYING && attempt < closeAttempts; ++attempt)
+        {
+            Sleep((DWORD)closeRetryPauseMs);
+            result = midiOutClose(handle);
+        }
+        if (result == MIDIERR_STILLPLAYING)
+            heldPorts().add(identifier);
+    }
+    stuckPorts().remove(identifier);
+}
+
+/** The port is left out of every search until its driver returns from the call it is stuck
+    in; then it is closed on its own thread. */
+void setAsideUntilReturned(DriverCallThread& calls, std::shared_ptr<HMIDIOUT> handle, bool reset,
+                           const juce::String& identifier, int closeAttempts, int closeRetryPauseMs)
+{
+    stuckPorts().add(identifier);
+    juce::Logger::writeToLog("The MIDI driver did not return from a call on the output port " +
+                             identifier + " in time; it is left alone until the call returns.");
+    calls.cleanUpWhenFree(
+        [handle, reset, identifier, closeAttempts, closeRetryPauseMs]
+        { closeOnceReturned(*handle, reset, identifier, closeAttempts, closeRetryPauseMs); });
+}
+
 } // namespace
 
 struct WinMmOutputPort::Pending
@@ -107,7 +151,7 @@ std::unique_ptr<WinMmOutputPort> WinMmOutputPort::open(const juce::String& ident
                                                        const Timing& timing)
 {
     // A port whose driver did not return from a call is never called again in this run.
-    if (identifier.isEmpty() || stuckPorts.contains(identifier))
+    if (identifier.isEmpty() || stuckPorts().contains(identifier))
         return nullptr;
     const int index = indexOf(juce::MidiOutput::getAvailableDevices(), identifier);
     if (index < 0)
@@ -117,7 +161,11 @@ std::unique_ptr<WinMmOutputPort> WinMmOutputPort::open(const juce::String& ident
     const auto handle = std::make_shared<HMIDIOUT>(nullptr);
     const auto opened = openByIndex(*calls, index, handle);
     if (calls->isStuck())
-        stuckPorts.add(identifier);
+    {
+        setAsideUntilReturned(*calls, handle, false, identifier, std::max(1, timing.closeAttempts),
+                              timing.closeRetryPauseMs);
+        return nullptr;
+    }
     if (opened != MMSYSERR_NOERROR)
         return nullptr;
     std::unique_ptr<WinMmOutputPort> port(
@@ -149,16 +197,13 @@ WinMmOutputPort::~WinMmOutputPort()
     const auto closed = closeHandle();
     if (closed == Close::busy && isStillListed())
     {
-        heldPorts.add(identifier);
+        heldPorts().add(identifier);
         juce::Logger::writeToLog("The MIDI driver keeps the output port " + identifier +
                                  " open until its device is plugged in again.");
     }
     if (calls->isStuck())
-    {
-        stuckPorts.add(identifier);
-        juce::Logger::writeToLog("The MIDI driver did not return from a call on the output port " +
-                                 identifier + "; it is left alone for the rest of the run.");
-    }
+        setAsideUntilReturned(*calls, std::make_shared<HMIDIOUT>(asHandle(handle)),
+                              hasOutstanding(), identifier, closeAttempts, closeRetryPauseMs);
     // Whatever the close answered, a header the driver never let go of may still be written
     // to by a driver that does not keep to its contract; after a failed close the handle, and
     // every header on it, stays the driver's. Their memory is left for the life of the process.
@@ -168,12 +213,12 @@ WinMmOutputPort::~WinMmOutputPort()
 
 bool WinMmOutputPort::wasLeftHeld(const juce::String& identifier)
 {
-    return heldPorts.contains(identifier);
+    return heldPorts().contains(identifier);
 }
 
 bool WinMmOutputPort::isStuck(const juce::String& identifier)
 {
-    return stuckPorts.contains(identifier);
+    return stuckPorts().contains(identifier);
 }
 
 MMRESULT WinMmOutputPort::callDriver(DriverCallThread::Call call)

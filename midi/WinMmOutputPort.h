@@ -49,8 +49,10 @@ public:
         open of it fails until its device is plugged in again. Also logged. */
     static bool wasLeftHeld(const juce::String& identifier);
 
-    /** Whether the driver did not return from a call on the port with this identifier within
-        Timing::driverCallTimeoutMs: the port is never opened or called again in this run. */
+    /** Whether the driver has not returned yet from a call on the port with this identifier
+        that missed Timing::driverCallTimeoutMs: until it does, the port is never opened or
+        called again. Once it returns, the port's own thread closes the handle and a later
+        search may try the port again. */
     static bool isStuck(const juce::String& identifier);
 
     /** False when the driver did not take this message, or an earlier one already failed.

@@ -1,7 +1,9 @@
 // A driver that is slow but works, on the application's Windows MIDI path over the stand-in
 // driver: a message finished late, but within Timing::sendDoneTimeoutMs, is taken; a call that
-// returns late, but within Timing::driverCallTimeoutMs, leaves its port in use. Each bound is
-// the one the documentation gives, not a shorter wait of the port's own.
+// returns late, but within Timing::driverCallTimeoutMs, leaves its port in use; one past it
+// costs the search it was made in, not the run. Each bound is the one the documentation gives,
+// not a shorter wait of the port's own.
+#include "controller/StatusText.h"
 #include "midi/JuceMidiPorts.h"
 #include "midi/Midi.h"
 #include "midi/SysExProtocol.h"
@@ -9,6 +11,7 @@
 #include "midi/WinMmOutputPort.h"
 #include "model/FirmwareClass.h"
 #include "model/Model.h"
+#include "support/MessageLoop.h"
 #include "winmm/DriverRig.h"
 #include "winmm/StandInDriverTest.h"
 
@@ -101,4 +104,56 @@ TEST_F(SlowDriver, PortsWhoseCallsReturnLateButWithinTheCallBoundFindAndReadTheP
     EXPECT_GT(StandInDriver::report().blockedCalls, 0) << "no call was slow";
     EXPECT_FALSE(midi::WinMmInputPort::isStuck(input)) << "a slow input was left alone";
     EXPECT_FALSE(midi::WinMmOutputPort::isStuck(output)) << "a slow output was left alone";
+}
+
+TEST_F(SlowDriver, AnOpenPastTheCallBoundCostsOneSearchNotTheRun)
+{
+    // Half as long again as the bound: given up on, then back. The late open's handle is
+    // closed on the port's own thread, and a later search tries the port again.
+    const auto timing = DriverRig::timing();
+    const int slowMs = timing.driverCallTimeoutMs * 3 / 2;
+    struct Row
+    {
+        const char* name;
+        /** The port as the pedal names it: "Pivlen boot" at start-up, "Pivlen" once back. */
+        const char* port;
+        const char* call;
+        int expectedExitCode;
+    };
+    for (const auto& row : {
+             Row{"the restarted pedal's first output open", "Pivlen", "midiOutOpen", 0},
+             Row{"the restarted pedal's first input open", "Pivlen", "midiInOpen", 0},
+             // Looked for once: that search finds nothing, and nothing is written.
+             Row{"the pedal's first output open at start-up", pedalPort, "midiOutOpen", -1},
+         })
+    {
+        SCOPED_TRACE(row.name);
+        const juce::String blocked =
+            "\"blockedCalls\": [{\"port\": \"" + juce::String(row.port) + "\", \"call\": \"" +
+            row.call + "\", \"from\": 1, \"to\": 1, \"ms\": " + juce::String(slowMs) + "}]";
+        DriverRig rig("{\"pedals\": [" + DriverRig::pedal() + "], " + blocked + "}", timing);
+        ASSERT_TRUE(rig.runToVerdict());
+        EXPECT_EQ(rig.exitCode(), row.expectedExitCode);
+
+        const auto report = StandInDriver::report();
+        EXPECT_EQ(report.blockedCalls, 1);
+        const auto& pedal = report.pedals.at(0);
+        if (row.expectedExitCode == 0)
+        {
+            EXPECT_TRUE(rig.texts().contains(controller::statusText::succeeded));
+            winmmtest::expectWholeImageWrittenInOrder(pedal, rig.image());
+            EXPECT_EQ(pedal.installedNumber, rig.image().getSvnNumber());
+        }
+        else
+        {
+            EXPECT_TRUE(pedal.received.empty()) << "the search reached a port it gave up on";
+        }
+        EXPECT_TRUE(rig.deleteWorker().endedByItself);
+        // The pedal's pair, once read back, stays with the link until the program ends.
+        const int pairKept = row.expectedExitCode == 0 ? 2 : 0;
+        EXPECT_TRUE(testsupport::pumpUntil(
+            [pairKept] { return StandInDriver::report().openHandles == pairKept; }, 10 * slowMs))
+            << "the late open's handle was never closed: " << StandInDriver::report().openHandles
+            << " open";
+    }
 }

@@ -404,7 +404,9 @@ void Driver::holdIfBlocked(const char* call, const juce::String& busName, bool i
             const auto& blocked = settings.blockedCalls[i];
             if (blocked.call != call || (blocked.port != busName && blocked.port != shown))
                 continue;
-            if (++blockedCallCounts[i] >= blocked.from && !blockMs.has_value())
+            const int count = ++blockedCallCounts[i];
+            const bool inRange = count >= blocked.from && (blocked.to <= 0 || count <= blocked.to);
+            if (inRange && !blockMs.has_value())
                 blockMs = blocked.ms;
         }
     }

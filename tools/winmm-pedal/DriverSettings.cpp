@@ -57,6 +57,7 @@ std::vector<BlockedCall> readBlockedCalls(const juce::var& list)
             readInto(entry, "port", call.port);
             readInto(entry, "call", call.call);
             readInto(entry, "from", call.from);
+            readInto(entry, "to", call.to);
             readInto(entry, "ms", call.ms);
             calls.push_back(call);
         }

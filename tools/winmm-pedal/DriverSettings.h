@@ -41,8 +41,9 @@ struct BlockedCall
         midiInStart, midiInStop, midiInReset or midiInClose. */
     juce::String call;
     /** The first of the port's calls of that function that blocks (from 1), and every one
-        after it. */
+        after it up to the to-th (0: every one after it). */
     int from = 1;
+    int to = 0;
     /** How long each one blocks before it goes on; negative: it never returns. */
     int ms = -1;
 };
