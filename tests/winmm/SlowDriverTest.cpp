@@ -132,6 +132,8 @@ TEST_F(SlowDriver, AnOpenPastTheCallBoundCostsOneSearchNotTheRun)
             "\"blockedCalls\": [{\"port\": \"" + juce::String(row.port) + "\", \"call\": \"" +
             row.call + "\", \"from\": 1, \"to\": 1, \"ms\": " + juce::String(slowMs) + "}]";
         DriverRig rig("{\"pedals\": [" + DriverRig::pedal() + "], " + blocked + "}", timing);
+        // Handles an earlier test in this process left with the driver stay open.
+        const int leftBefore = StandInDriver::report().openHandles;
         ASSERT_TRUE(rig.runToVerdict());
         EXPECT_EQ(rig.exitCode(), row.expectedExitCode);
 
@@ -150,10 +152,11 @@ TEST_F(SlowDriver, AnOpenPastTheCallBoundCostsOneSearchNotTheRun)
         }
         EXPECT_TRUE(rig.deleteWorker().endedByItself);
         // The pedal's pair, once read back, stays with the link until the program ends.
-        const int pairKept = row.expectedExitCode == 0 ? 2 : 0;
+        const int expectedOpen = leftBefore + (row.expectedExitCode == 0 ? 2 : 0);
         EXPECT_TRUE(testsupport::pumpUntil(
-            [pairKept] { return StandInDriver::report().openHandles == pairKept; }, 10 * slowMs))
+            [expectedOpen] { return StandInDriver::report().openHandles == expectedOpen; },
+            10 * slowMs))
             << "the late open's handle was never closed: " << StandInDriver::report().openHandles
-            << " open";
+            << " open, " << expectedOpen << " expected";
     }
 }
