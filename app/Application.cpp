@@ -1,6 +1,9 @@
 #include "app/Application.h"
 
+#include "app/EndSessionBlock.h"
+#include "app/PowerRequest.h"
 #include "app/ProjectVersion.h"
+#include "app/TaskbarButton.h"
 #include "controller/RunMode.h"
 
 #include "midi/JuceMidiPorts.h"
@@ -14,7 +17,10 @@ Application::~Application()
 
 void Application::deleteParts()
 {
-    endSessionBlock.release();
+    // What a run ended without a verdict still holds is withdrawn before the worker stops.
+    if (parts != nullptr)
+        parts->controller->setWritingWatch(nullptr);
+    desktopSignals.reset();
     parts.reset();
 }
 
@@ -57,8 +63,11 @@ void Application::initialise(const juce::String& commandLineParameters)
                                        : controller::RunMode::interactive,
                                    getTiming());
     parts = std::make_unique<app::Parts<>>(factory, createMidiPorts());
-    parts->controller->setWritingWatch([this](bool beingWritten)
-                                       { holdEndOfSession(beingWritten); });
+    auto& window = *parts->view;
+    desktopSignals = std::make_unique<app::DesktopSignals>(
+        std::make_unique<app::EndSessionBlock>(window), std::make_unique<app::PowerRequest>(),
+        std::make_unique<app::TaskbarButton>(window));
+    parts->controller->setWritingWatch(desktopSignals.get());
     factory.start(*parts->controller);
     // The framework runs the message loop from here on: the whole run happens in it.
 }
@@ -70,14 +79,6 @@ void Application::systemRequestedQuit()
     if (parts != nullptr && !parts->controller->endRunUnlessPedalBeingWritten())
         return;
     quit();
-}
-
-void Application::holdEndOfSession(bool beingWritten)
-{
-    if (beingWritten)
-        endSessionBlock.hold(*parts->view);
-    else
-        endSessionBlock.release();
 }
 
 void Application::shutdown()

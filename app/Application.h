@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/EndSessionBlock.h"
+#include "app/DesktopSignals.h"
 #include "app/Parts.h"
 #include "midi/MidiPorts.h"
 #include "midi/Timing.h"
@@ -19,7 +19,8 @@
     does, so a loop run inside initialise would leave the window mute for the whole run.
 
     A quit the system asks for (Windows ending the session, a WM_QUIT) is held off while the
-    pedal's flash may be half-written: see systemRequestedQuit. */
+    pedal's flash may be half-written: see systemRequestedQuit. For that span the system is
+    also told why, kept awake and shown the update on the taskbar (app::DesktopSignals). */
 class Application : public juce::JUCEApplication
 {
 public:
@@ -60,8 +61,7 @@ protected:
     void deleteParts();
 
 private:
-    void holdEndOfSession(bool beingWritten);
-
     std::unique_ptr<app::Parts<>> parts;
-    app::EndSessionBlock endSessionBlock;
+    /** On the main window, made after the parts and ended before them. */
+    std::unique_ptr<app::DesktopSignals> desktopSignals;
 };

@@ -7,24 +7,29 @@
 namespace app
 {
 
+EndSessionBlock::EndSessionBlock(juce::Component& windowToUse)
+    : window(windowToUse)
+{
+}
+
 EndSessionBlock::~EndSessionBlock()
 {
     release();
 }
 
-bool EndSessionBlock::hold(juce::Component& window)
+bool EndSessionBlock::hold(const juce::String& reason)
 {
     if (heldFor != nullptr)
         return true;
 #if JUCE_WINDOWS
     auto* handle = window.getWindowHandle();
-    if (handle == nullptr || !ShutdownBlockReasonCreate(static_cast<HWND>(handle),
-                                                        juce::String(reason).toWideCharPointer()))
+    if (handle == nullptr ||
+        !ShutdownBlockReasonCreate(static_cast<HWND>(handle), reason.toWideCharPointer()))
         return false;
     heldFor = handle;
     return true;
 #else
-    juce::ignoreUnused(window);
+    juce::ignoreUnused(reason);
     return false;
 #endif
 }

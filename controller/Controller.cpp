@@ -65,9 +65,9 @@ void Controller::setHeldPortCheck(HeldPortCheck check)
     heldPortCheck = std::move(check);
 }
 
-void Controller::setWritingWatch(WritingWatch watch)
+void Controller::setWritingWatch(WritingWatchInterface* watch)
 {
-    writingWatch = std::move(watch);
+    writingWatch = watch;
 }
 
 bool Controller::isAPortHeld() const
@@ -137,11 +137,11 @@ void Controller::watchWriting()
     if (watchedWriting || !isPedalBeingWritten())
         return;
     watchedWriting = true;
-    if (writingWatch)
-        writingWatch(true);
+    if (writingWatch != nullptr)
+        writingWatch->writingBegan();
 }
 
-void Controller::endWriting()
+void Controller::endWriting(bool confirmed)
 {
     {
         const std::lock_guard<std::mutex> guard(flashLock);
@@ -150,8 +150,17 @@ void Controller::endWriting()
     if (!watchedWriting)
         return;
     watchedWriting = false;
-    if (writingWatch)
-        writingWatch(false);
+    if (writingWatch != nullptr)
+        writingWatch->writingEnded(confirmed);
+}
+
+void Controller::onProgress(const message::BaseMessage& progress)
+{
+    passOn(view, progress);
+    if (!watchedWriting || writingWatch == nullptr)
+        return;
+    if (const auto* update = dynamic_cast<const message::ProgressUpdate*>(&progress))
+        writingWatch->writingProgressed(update->progress);
 }
 
 void Controller::start(RunMode mode)
@@ -189,8 +198,10 @@ void Controller::onMessage(const message::BaseMessage& message)
     case message::HelpResponse::typeId:
     case message::ProductInfoResponse::typeId:
     case message::TextMessage::typeId:
-    case message::ProgressUpdate::typeId:
         passOn(view, message);
+        break;
+    case message::ProgressUpdate::typeId:
+        onProgress(message);
         break;
     case message::MidiIdResponse::typeId:
         passOn(downloader, message);
@@ -292,14 +303,14 @@ void Controller::onUpdateStatus(int status)
     switch (status)
     {
     case message::UpdateStatus::succeeded:
-        endWriting();
+        endWriting(true);
         deliver(view, new message::TextMessage(statusText::succeeded));
         exitCode = 0;
         endAutomaticRun();
         break;
     case message::UpdateStatus::failed:
     {
-        endWriting();
+        endWriting(false);
         // The worker has let go of a port that stopped taking messages before it reports
         // the failure, so a port the driver kept is known by now; a new start alone would
         // not reach the pedal then.
@@ -353,7 +364,7 @@ void Controller::onFirmwareNumber(int source, const juce::String& number)
 
     // Confirmed now: a quit before the success status is delivered still ends with 0.
     updateConfirmed = true;
-    endWriting();
+    endWriting(true);
     deliver(this, new message::ProgressUpdate(1.0));
     deliver(this, new message::UpdateStatus(message::UpdateStatus::succeeded));
 }

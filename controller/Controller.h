@@ -2,6 +2,7 @@
 
 #include "controller/ControllerIF.h"
 #include "controller/RunMode.h"
+#include "controller/WritingWatchInterface.h"
 
 #include <functional>
 #include <mutex>
@@ -34,10 +35,6 @@ public:
     /** Whether a MIDI port of this process could not be closed: the driver holds it until
         the pedal is plugged in again, so a new start alone cannot reach the pedal. */
     using HeldPortCheck = std::function<bool()>;
-    /** Told on the message thread when the pedal's flash comes to be at risk (true: the
-        worker has begun writing it and its first status has arrived) and when that ends
-        (false: the verdict). */
-    using WritingWatch = std::function<void(bool beingWritten)>;
 
     /** requestQuit is called when the run ends; by default it has the JUCE application quit
         (directly: a quit asked of the application by the system may be held off). */
@@ -50,7 +47,8 @@ public:
     /** Without one, no port is ever taken to be held. When one is, the failure text and a
         missing pedal come with statusText::replugAdvice. */
     void setHeldPortCheck(HeldPortCheck check);
-    void setWritingWatch(WritingWatch watch);
+    /** Not owned; it must outlive the controller's messages, or be set to null first. */
+    void setWritingWatch(WritingWatchInterface* watch);
 
     /** Fixes the mode and posts the start-up requests; nothing is delivered before the
         message loop runs. */
@@ -101,7 +99,8 @@ private:
     void endRun();
     bool isAPortHeld() const;
     void watchWriting();
-    void endWriting();
+    void endWriting(bool confirmed);
+    void onProgress(const message::BaseMessage& progress);
 
     view::ViewInterface* view = nullptr;
     model::ModelInterface* model = nullptr;
@@ -129,7 +128,7 @@ private:
 
     /** What the writing watch was last told. */
     bool watchedWriting = false;
-    WritingWatch writingWatch;
+    WritingWatchInterface* writingWatch = nullptr;
 
     const QuitRequest requestQuit;
     HeldPortCheck heldPortCheck;

@@ -1,6 +1,7 @@
 #include "view/HelpWindow.h"
 
 #include "lookandfeel/zt_LookAndFeel.h"
+#include "view/DarkTitleBar.h"
 
 namespace view
 {
@@ -12,6 +13,8 @@ HelpWindow::HelpWindow(juce::String helpText)
     content = std::make_unique<HelpContent>(std::move(helpText));
     setResizable(true, false);
     setUsingNativeTitleBar(true);
+    // On the native window it keeps, before it first shows.
+    DarkTitleBar::apply(*this);
     // The window shows the content but does not own it: `content` deletes it, once.
     setContentNonOwned(content.get(), false);
     centreWithSize(550, 400);

@@ -4,6 +4,7 @@
 #include "message/CloseRequest.h"
 #include "message/HelpResponse.h"
 #include "view/CloseQuestion.h"
+#include "view/DarkTitleBar.h"
 
 namespace view
 {
@@ -33,11 +34,13 @@ MainUI::MainUI(controller::ControllerIF* controllerToUse)
 // shown flashes on the desktop as it is destroyed (under Wine without a window manager each
 // destroyed window held the message thread for two seconds). On X11 a window given the
 // native title bar before it first showed took no clicks on a server without a window
-// manager, so there the window shows first.
+// manager, so there the window shows first. The title bar is made dark on the native window it
+// keeps (view::DarkTitleBar), before it first shows on Windows.
 void MainUI::showWithNativeTitleBar()
 {
 #if JUCE_WINDOWS
     setUsingNativeTitleBar(true);
+    DarkTitleBar::apply(*this);
     centreWithSize(windowWidth, windowHeight);
     setVisible(true);
 #else

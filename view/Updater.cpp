@@ -34,6 +34,18 @@ Updater::Updater(controller::ControllerIF* controllerToUse)
 
 Updater::~Updater() = default;
 
+void Updater::setAnnouncer(Announce announceToUse)
+{
+    announce = std::move(announceToUse);
+}
+
+void Updater::announceToScreenReader(const juce::String& text)
+{
+    // High: a result must not wait behind whatever the reader is saying.
+    juce::AccessibilityHandler::postAnnouncement(
+        text, juce::AccessibilityHandler::AnnouncementPriority::high);
+}
+
 void Updater::createUpdateButton()
 {
     updateButton = std::make_unique<juce::TextButton>("update", "click here to update the product");
@@ -136,8 +148,11 @@ void Updater::onMessage(const message::BaseMessage& message)
         showProgress(static_cast<const message::ProgressUpdate&>(message).progress);
         break;
     case message::DeviceNotFound::typeId:
-        deviceLabel->setText("Device: Not found", juce::dontSendNotification);
+    {
+        const juce::String notFound("Device: Not found");
+        showLine(*deviceLabel, notFound, notFound);
         break;
+    }
     case message::DeviceFound::typeId:
         showDevice(static_cast<const message::DeviceFound&>(message).portName);
         break;
@@ -155,7 +170,16 @@ void Updater::showDevice(const juce::String& portName)
 
 void Updater::showStatus(const juce::String& text)
 {
-    statusLabel->setText("Status: " + text, juce::dontSendNotification);
+    showLine(*statusLabel, "Status: " + text, text);
+}
+
+void Updater::showLine(juce::Label& line, const juce::String& text, const juce::String& spoken)
+{
+    if (line.getText() == text)
+        return;
+    line.setText(text, juce::dontSendNotification);
+    if (spoken.isNotEmpty() && announce)
+        announce(spoken);
 }
 
 void Updater::showProgress(double progress)

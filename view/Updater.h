@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 namespace view
@@ -15,13 +16,26 @@ namespace view
     and the progress bar. Clicks become requests to the controller; the controller's messages,
     passed on by the main window, change what the panel shows.
 
+    The lines a user must hear are announced to screen readers as they change, once each:
+    every status text (the phases, the result, "Device is not in boot mode", the advice to
+    plug the pedal in again) and "Device: Not found". A line set again to the text it shows
+    (the worker reports its phase at every step) is not announced again.
+
     Owns the custom look-and-feel and makes it the application's default while it lives.
     Every control carries its field name as component ID, so it can be found by name. */
 class Updater : public juce::Component, public juce::Button::Listener, public ViewInterface
 {
 public:
+    /** Says a text to the user's screen reader. */
+    using Announce = std::function<void(const juce::String& text)>;
+
     explicit Updater(controller::ControllerIF* controllerToUse);
     ~Updater() override;
+
+    /** Test seam: where the announcements go; by default to the screen reader through the
+        framework (AccessibilityHandler::postAnnouncement, which says nothing while no
+        screen reader is running). */
+    void setAnnouncer(Announce announceToUse);
 
     void resized() override;
     void buttonClicked(juce::Button* button) override;
@@ -42,8 +56,12 @@ private:
     void showDevice(const juce::String& portName);
     void showStatus(const juce::String& text);
     void showProgress(double progress);
+    /** Sets a line's text; a changed one is announced as spoken (nothing when empty). */
+    void showLine(juce::Label& line, const juce::String& text, const juce::String& spoken);
+    static void announceToScreenReader(const juce::String& text);
 
     double progressValue = 0.0;
+    Announce announce = announceToScreenReader;
     std::unique_ptr<juce::TextButton> updateButton;
     std::unique_ptr<juce::ProgressBar> progressBar;
     std::unique_ptr<juce::Label> progressLabel;

@@ -57,6 +57,17 @@ std::string endingName(Ending ending)
     }
 }
 
+/** Notes what the writing watch is told: true when writing began, false at the verdict. */
+class WatchLog : public controller::WritingWatchInterface
+{
+public:
+    void writingBegan() override { told.push_back(true); }
+    void writingProgressed(double) override {}
+    void writingEnded(bool) override { told.push_back(false); }
+
+    std::vector<bool> told;
+};
+
 struct RunOfSteps
 {
     const char* name;
@@ -114,9 +125,8 @@ TEST(ControllerCloseGuard, AsksOnlyWhileThePedalMayBeHalfWritten)
                              endingName(ending));
                 Outbox outbox;
                 CapturingController controller(outbox, [] {});
-                std::vector<bool> watched;
-                controller.setWritingWatch([&](bool beingWritten)
-                                           { watched.push_back(beingWritten); });
+                WatchLog watch;
+                controller.setWritingWatch(&watch);
                 controller.start(mode);
                 for (const auto& step : run.steps)
                 {
@@ -127,7 +137,7 @@ TEST(ControllerCloseGuard, AsksOnlyWhileThePedalMayBeHalfWritten)
                 }
 
                 EXPECT_EQ(controller.isPedalBeingWritten(), run.beingWritten);
-                EXPECT_EQ(watched, run.watched);
+                EXPECT_EQ(watch.told, run.watched);
                 const bool asks = run.beingWritten && mode == interactive;
                 if (ending == Ending::windowClosed)
                 {

@@ -158,6 +158,12 @@ void UpdateRig::deliverPending()
     view.received.removeLast();
 }
 
+void UpdateRig::watchWriting(app::DesktopSignals& signals)
+{
+    desktopSignals = &signals;
+    parts->controller->setWritingWatch(&signals);
+}
+
 void UpdateRig::connectPedal(const emulator::PedalSettings& settings)
 {
     pedals.push_back(std::make_unique<emulator::PedalEmulator>(ports, settings));
@@ -167,6 +173,11 @@ double UpdateRig::deleteParts()
 {
     if (parts != nullptr)
         lastExitCode = parts->controller->getExitCode();
+    if (parts != nullptr && desktopSignals != nullptr)
+    {
+        parts->controller->setWritingWatch(nullptr);
+        desktopSignals->runEnded();
+    }
 
     const double started = juce::Time::getMillisecondCounterHiRes();
     parts.reset();
@@ -176,6 +187,12 @@ double UpdateRig::deleteParts()
 const UpdateRig::RecordingView* UpdateRig::recordingView() const
 {
     return parts != nullptr ? parts->view.get() : nullptr;
+}
+
+juce::ReferenceCountedArray<message::BaseMessage> UpdateRig::viewMessages() const
+{
+    const auto* view = recordingView();
+    return view != nullptr ? view->received : juce::ReferenceCountedArray<message::BaseMessage>();
 }
 
 juce::StringArray UpdateRig::texts() const

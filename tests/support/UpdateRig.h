@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DesktopSignals.h"
 #include "app/PartFactory.h"
 #include "app/Parts.h"
 #include "controller/Controller.h"
@@ -85,6 +86,11 @@ public:
     /** Delivers everything posted so far (a marker posted to the view is delivered last). */
     void deliverPending();
 
+    /** Has the controller tell signals of the span in which the pedal is written, as the
+        application has it tell its own; deleteParts ends the run for them first, as the
+        application's shut-down does. Not owned: it must outlive the rig's parts. */
+    void watchWriting(app::DesktopSignals& signals);
+
     /** Another pedal appears on the ports, as the first would after its restart. */
     void connectPedal(const emulator::PedalSettings& settings);
     /** Deletes the parts in the application's order: worker, link, model, view, firmware,
@@ -92,6 +98,8 @@ public:
     double deleteParts();
 
     // What the view was shown; nothing once the parts are deleted.
+    /** Every message delivered to the view, in order. */
+    juce::ReferenceCountedArray<message::BaseMessage> viewMessages() const;
     juce::StringArray texts() const;
     std::vector<double> progress() const;
     int viewCount(int typeId) const;
@@ -139,6 +147,7 @@ private:
     std::vector<std::unique_ptr<emulator::PedalEmulator>> pedals;
 
     std::unique_ptr<RigParts> parts;
+    app::DesktopSignals* desktopSignals = nullptr;
 };
 
 } // namespace testsupport

@@ -230,3 +230,78 @@ TEST_F(UpdaterTest, RightColumnFollowsTheWidth)
 }
 
 } // namespace
+
+namespace
+{
+
+struct AnnouncementCase
+{
+    const char* name;
+    std::function<std::vector<BaseMessage*>()> messages;
+    std::vector<juce::String> announced;
+};
+
+} // namespace
+
+// A screen reader hears each line a user must hear once, when it changes: the status texts
+// and a pedal not found. The device found, the product text and the progress are not
+// announced, nor a status shown again unchanged (the worker reports its phase at every step).
+TEST_F(UpdaterTest, AnnouncesEachStatusTextAndAMissingPedalOnceWhenTheLineChanges)
+{
+    const AnnouncementCase cases[] = {
+        {"pedal in boot mode",
+         []
+         {
+             return std::vector<BaseMessage*>{new DeviceFound("Pivlen boot"),
+                                              new ProductInfoResponse("Updates to 1.0.04")};
+         },
+         {}},
+        {"pedal not in boot mode, found twice",
+         [] {
+             return std::vector<BaseMessage*>{new DeviceFound("Pivlen"), new DeviceFound("Pivlen")};
+         },
+         {"Device is not in boot mode"}},
+        {"no pedal, told twice, with the advice to plug it in again",
+         []
+         {
+             return std::vector<BaseMessage*>{
+                 new DeviceNotFound(), new DeviceNotFound(),
+                 new TextMessage("Please unplug the pedal and plug it in again.")};
+         },
+         {"Device: Not found", "Please unplug the pedal and plug it in again."}},
+        {"an update's phases, each reported many times, and its result",
+         []
+         {
+             return std::vector<BaseMessage*>{new TextMessage({}),
+                                              new TextMessage("Erasing old FW"),
+                                              new ProgressUpdate(0.1),
+                                              new TextMessage("Erasing old FW"),
+                                              new TextMessage("Updating to new FW"),
+                                              new TextMessage("Updating to new FW"),
+                                              new ProgressUpdate(1.0),
+                                              new TextMessage("Firmware upgrade successful")};
+         },
+         {"Erasing old FW", "Updating to new FW", "Firmware upgrade successful"}},
+        {"a second update after a failed one",
+         []
+         {
+             return std::vector<BaseMessage*>{
+                 new TextMessage("Updating to new FW"), new TextMessage("Firmware upgrade failed"),
+                 new TextMessage({}), new TextMessage("Erasing old FW")};
+         },
+         {"Updating to new FW", "Firmware upgrade failed", "Erasing old FW"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        view::Updater fresh(&controller);
+        std::vector<juce::String> announced;
+        fresh.setAnnouncer([&](const juce::String& text) { announced.push_back(text); });
+        for (auto* m : c.messages())
+        {
+            const juce::ReferenceCountedObjectPtr<BaseMessage> owner(m);
+            fresh.onMessage(*owner);
+        }
+        EXPECT_EQ(announced, c.announced);
+    }
+}

@@ -3,6 +3,7 @@
 #include "midi/SysExProtocol.h"
 #include "model/FirmwareClass.h"
 #include "winmm/UpdaterRun.h"
+#include "winmm/WineNotes.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +54,13 @@ void runWholeUpdate(UpdaterRun& run, winmmtest::DriverReport& report)
 TEST(UnmodifiedUpdater, UnattendedUpdateOfABootModePedalWritesTheWholeImageAndEndsWithZero)
 {
     UpdaterRun run("boot-pedal", "{\"devicesBefore\": [" + gsSynth + "], \"pedals\": [{}]}");
+    // Wine has the desktop's calls (the power request, the end of the session's reason, the
+    // taskbar, the title bar) as stubs, most of which refuse: the update goes on the same.
+    run.setWineDebug(winmmtest::WineNotes::channels);
     winmmtest::DriverReport report;
     ASSERT_NO_FATAL_FAILURE(runWholeUpdate(run, report));
+    winmmtest::expectDesktopCallsOfAConfirmedUpdate(
+        winmmtest::WineNotes(UpdaterRun::wineLog(), run.getProcessId()));
 
     const auto& pedal = report.pedals.front();
     EXPECT_FALSE(pedal.bootMode);

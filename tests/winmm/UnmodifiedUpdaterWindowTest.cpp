@@ -10,6 +10,7 @@
 #include "winmm/AutomationElement.h"
 #include "winmm/UpdaterRun.h"
 #include "winmm/UpdaterWindow.h"
+#include "winmm/WineNotes.h"
 
 #include <gtest/gtest.h>
 
@@ -101,9 +102,11 @@ bool pressUpdate(const UpdaterRun& run, const UpdaterWindow& window)
 
 } // namespace
 
-TEST(UnmodifiedUpdater, InteractiveUpdateHoldsOffTheEndOfTheSessionFromTheEraseToTheVerdict)
+TEST(UnmodifiedUpdater,
+     InteractiveUpdateHoldsOffTheEndOfTheSessionWithItsReasonFromTheEraseToTheVerdict)
 {
     UpdaterRun run("end-session", "{\"devicesBefore\": [" + gsSynth + "], \"pedals\": [{}]}");
+    run.setWineDebug(winmmtest::WineNotes::channels);
     ASSERT_TRUE(run.start({}));
     const UpdaterWindow window(run.getProcessId());
 
@@ -164,6 +167,9 @@ TEST(UnmodifiedUpdater, InteractiveUpdateHoldsOffTheEndOfTheSessionFromTheEraseT
     const auto exitCode = run.waitForExit(closeTimeoutMs);
     ASSERT_TRUE(exitCode.has_value()) << "the updater did not end: " << run.describe();
     EXPECT_EQ(*exitCode, 0);
+    // The reason Windows shows for the refusals, given once as the erase began.
+    winmmtest::expectDesktopCallsOfAConfirmedUpdate(
+        winmmtest::WineNotes(UpdaterRun::wineLog(), run.getProcessId()));
 }
 
 TEST(UnmodifiedUpdater, WindowAnswersUiAutomationOnceTheRunIsPastStartUp)

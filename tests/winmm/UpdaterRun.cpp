@@ -51,6 +51,10 @@ bool UpdaterRun::start(const juce::String& arguments)
                             settingsFile.getFullPathName().toWideCharPointer());
     SetEnvironmentVariableW(L"PIVLEN_WINMM_REPORT",
                             reportFile.getFullPathName().toWideCharPointer());
+    // Wine builds the child's own environment from this one, WINEDEBUG included.
+    const auto testsWineDebug = juce::SystemStats::getEnvironmentVariable("WINEDEBUG", {});
+    if (wineDebug.isNotEmpty())
+        SetEnvironmentVariableW(L"WINEDEBUG", wineDebug.toWideCharPointer());
 
     // The updater writes into a file of its own, not into this test's output: under Wine the
     // desktop process that the first window of a session starts keeps its starter's output
@@ -82,6 +86,9 @@ bool UpdaterRun::start(const juce::String& arguments)
             CloseHandle(handle);
     SetEnvironmentVariableW(L"PIVLEN_WINMM_SETTINGS", nullptr);
     SetEnvironmentVariableW(L"PIVLEN_WINMM_REPORT", nullptr);
+    if (wineDebug.isNotEmpty())
+        SetEnvironmentVariableW(
+            L"WINEDEBUG", testsWineDebug.isEmpty() ? nullptr : testsWineDebug.toWideCharPointer());
     if (!started)
         return false;
     CloseHandle(info.hThread);
@@ -96,8 +103,9 @@ std::optional<int> UpdaterRun::waitForExit(int timeoutMs)
         return std::nullopt;
     DWORD code = 0;
     GetExitCodeProcess(process, &code);
-    // What the updater wrote (Wine shows its debug output there too) goes into the test's
-    // output, where the test run looks for the framework's assertions.
+    // What the updater wrote goes into the test's output, where the test run looks for the
+    // framework's assertions. (Wine's debug output, the framework's assertions among it, goes
+    // to the error output the updater inherits from this test, not into this file.)
     std::cout << outputFile.loadFileAsString() << std::flush;
     return (int)code;
 }
@@ -105,6 +113,12 @@ std::optional<int> UpdaterRun::waitForExit(int timeoutMs)
 bool UpdaterRun::closeWindow()
 {
     return UpdaterWindow(processId).close();
+}
+
+juce::String UpdaterRun::wineLog()
+{
+    const auto log = juce::SystemStats::getEnvironmentVariable("PIVLEN_WINE_LOG", {});
+    return log.isEmpty() ? juce::String() : windowsFile(log).loadFileAsString();
 }
 
 std::string UpdaterRun::describe() const

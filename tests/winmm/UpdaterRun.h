@@ -31,6 +31,9 @@ public:
     UpdaterRun(const juce::String& name, const juce::String& driverSettingsJson);
     ~UpdaterRun();
 
+    /** The Wine debug channels the updater is started with (WINEDEBUG), in place of the
+        test's own; call before start. */
+    void setWineDebug(const juce::String& channels) { wineDebug = channels; }
     bool start(const juce::String& arguments);
     /** The Windows process id; 0 before start. */
     unsigned long getProcessId() const noexcept { return processId; }
@@ -38,6 +41,11 @@ public:
     std::optional<int> waitForExit(int timeoutMs);
     /** Asks the updater's window to close, as its close button does. */
     bool closeWindow();
+
+    /** Wine's own error output so far, for this test and what it started (its debug output,
+        which a started program writes where its starter does, not into its own output);
+        empty unless the test runs under scripts/windows/wine-run-logged.sh. */
+    static juce::String wineLog();
 
     /** The driver's last report; empty when it wrote none yet. */
     DriverReport report() const;
@@ -51,6 +59,7 @@ public:
 
 private:
     juce::File folder, program, settingsFile, reportFile, outputFile;
+    juce::String wineDebug;
     void* process = nullptr;
     unsigned long processId = 0;
 };
