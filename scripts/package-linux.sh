@@ -34,6 +34,9 @@ fail() {
     exit 1
 }
 
+for tool in dpkg-deb dpkg-shlibdeps rsvg-convert desktop-file-validate cc; do
+    command -v "$tool" >/dev/null || fail "no $tool: run scripts/setup.sh"
+done
 [ -f "$build/package-info.sh" ] ||
     fail "no Linux build in $build: cmake --preset release && cmake --build --preset release"
 # The build's names, version and files (written by CMake: app/resources/LinuxPackage.cmake).
