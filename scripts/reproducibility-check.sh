@@ -4,7 +4,8 @@
 # not in it), in two fresh clones in folders of different names, a minute apart and without
 # the compiler cache, as scripts/release.sh builds them (presets windows-maker and
 # release-maker, SOURCE_DATE_EPOCH from the commit, unsigned), and compares the executable,
-# the zip, the installer, the Linux program and the .deb byte for byte. Prints their SHA-256.
+# the zip, the installer, the Linux program and the .deb byte for byte. Prints their SHA-256
+# and sizes.
 # The two builders differ as two makers' machines do: the first has umask 022, UTC and the
 # C.UTF-8 locale, the second umask 077, a time zone 14 hours ahead and the Turkish locale
 # (its own case rules and collation; compiled into the scratch folder with localedef, or
@@ -85,7 +86,7 @@ while IFS= read -r first; do
     second=$scratch/second-in-another-folder${first#"$scratch/first"}
     name=$(basename "$first")
     if cmp -s "$first" "$second"; then
-        echo "same      $(sha256sum "$first" | cut -d' ' -f1)  $name"
+        echo "same      $(sha256sum "$first" | cut -d' ' -f1)  $name ($(stat -c %s "$first") bytes)"
     else
         echo "DIFFERENT $name: $(cmp "$first" "$second" | head -1)"
         fault=1
