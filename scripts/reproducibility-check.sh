@@ -20,7 +20,7 @@ if [ $# -eq 3 ]; then
     PIVLEN_RELEASE_IMAGE=$(realpath "$1")
     export PIVLEN_RELEASE_IMAGE PIVLEN_RELEASE_VERSION=$2 PIVLEN_RELEASE_BUILD_NUMBER=$3
 elif [ $# -ne 0 ]; then
-    sed -n '13p' "$0" | sed 's/^# //' >&2
+    sed -n 's/^# Usage: /Usage: /p' "$0" >&2
     exit 2
 fi
 SOURCE_DATE_EPOCH=$(git -C "$repo" log -1 --format=%ct "$commit")
