@@ -14,3 +14,12 @@ endif()
 if(WIN32)
     add_link_options(-Wl,--no-insert-timestamp)
 endif()
+
+# JUCE's juce_core reads __DATE__ and __TIME__ (Time::getCompilationDate), so a build folder
+# used again for a later commit must compile it again, which the build tool does not do for a
+# changed environment alone: the value is kept in a file its object depends on, rewritten only
+# when it changes. Without it, scripts/release.sh in a folder of an earlier release shipped
+# that release's date inside the program.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/source-date-epoch.txt CONTENT "$ENV{SOURCE_DATE_EPOCH}\n")
+set_property(SOURCE ${JUCE_MODULES_DIR}/juce_core/juce_core.cpp APPEND PROPERTY OBJECT_DEPENDS
+    ${CMAKE_BINARY_DIR}/source-date-epoch.txt)
