@@ -11,6 +11,7 @@
 #   CASE_OTHER_DEVICE   yes: another maker's two-port device stands beside the pedal
 #   CASE_ALSA_TEST      yes: also run test_real-stack (the framework's input thread on ALSA)
 #   CASE_PROGRAM_SECONDS  how long the program may run before it is ended
+#   CASE_PACKAGE        the Debian package's name, also its command (CASE_PROGRAM=package)
 set -euo pipefail
 
 share=/share
@@ -97,7 +98,6 @@ run_windows() {
 # exit codes of dpkg's install and removal, the user id the program ran under, the files the
 # package installed, what the run added to the file system and what is left after the
 # removal beyond that (nothing, for a clean removal), and the package's state in dpkg.
-package=pivlen-firmware-updater
 owner=pedalowner
 
 # Every file and folder of the root file system but dpkg's own database and the logs, with
@@ -120,7 +120,7 @@ record_uid_once_running() { # PID PROGRAM
 }
 
 run_package() {
-    local debs=("$programs"/*.deb) status=0
+    local debs=("$programs"/*.deb) package=$CASE_PACKAGE status=0
     useradd --create-home --user-group --groups audio "$owner"
     chgrp audio /dev/snd/seq
     chmod 0660 /dev/snd/seq

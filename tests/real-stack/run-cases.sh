@@ -42,6 +42,8 @@ cases=(
 pedal_times="--write-ms 0"
 
 work=$PWD/build/real-stack
+# The Debian package's name, as the build that made it has it (app/resources/LinuxPackage.cmake).
+deb_name=$(sed -n "s/^deb_name='\(.*\)'$/\1/p" "$linux_build/package-info.sh")
 image_number=$(sed -n 's/.*(\(-\{0,1\}[0-9]*\)LL).*/\1/p' \
     "$linux_build/generated/firmware/ImageIdentity.h" | head -n 1)
 image=$(sed -n 's/^PIVLEN_FIRMWARE_IMAGE:[A-Z]*=//p' "$linux_build/CMakeCache.txt")
@@ -108,6 +110,7 @@ run_case() { # NAME PROGRAM PEDAL OTHER
         echo "CASE_PEDAL='$pedal_times $3'"
         echo "CASE_OTHER_DEVICE=$4"
         [ "$1" = linux-boot ] && echo "CASE_ALSA_TEST=yes"
+        [ "$2" = package ] && echo "CASE_PACKAGE=$deb_name"
         echo "CASE_PROGRAM_SECONDS=300"
     } >"$dir/case.env"
     local start=$SECONDS status=0
@@ -150,7 +153,9 @@ judge() { # NAME PROGRAM OTHER EXIT HOLDS: prints the problems, nothing when the
     if [ "$1" = linux-boot ] && [ "$(cat "$dir/out/alsa-test-exit" 2>/dev/null)" != 0 ]; then
         echo "test_real-stack failed (out/alsa-test.log)"
     fi
-    [ "$2" = package ] && judge_package "$dir/out"
+    if [ "$2" = package ]; then
+        judge_package "$dir/out"
+    fi
     case "$1" in
     *-normal)
         grep -qxF "Status: Device is not in boot mode" "$dir/out/watch.log" 2>/dev/null ||
