@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Shows that a release is reproducible: builds the Windows program and its packages twice
-# from this commit (HEAD; uncommitted changes are not in it), in two fresh clones in folders
-# of different names, a minute apart and without the compiler cache, as scripts/release.sh
-# builds them (preset windows-maker, SOURCE_DATE_EPOCH from the commit, unsigned), and
-# compares the executable, the zip and the installer byte for byte. Prints their SHA-256.
+# Shows that a release is reproducible: builds the Windows program and its packages, and the
+# Linux program and its Debian package, twice from this commit (HEAD; uncommitted changes are
+# not in it), in two fresh clones in folders of different names, a minute apart and without
+# the compiler cache, as scripts/release.sh builds them (presets windows-maker and
+# release-maker, SOURCE_DATE_EPOCH from the commit, unsigned), and compares the executable,
+# the zip, the installer, the Linux program and the .deb byte for byte. Prints their SHA-256
+# and sizes.
 # The two builders differ as two makers' machines do: the first has umask 022, UTC and the
 # C.UTF-8 locale, the second umask 077, a time zone 14 hours ahead and the Turkish locale
 # (its own case rules and collation; compiled into the scratch folder with localedef, or
@@ -18,7 +20,7 @@ if [ $# -eq 3 ]; then
     PIVLEN_RELEASE_IMAGE=$(realpath "$1")
     export PIVLEN_RELEASE_IMAGE PIVLEN_RELEASE_VERSION=$2 PIVLEN_RELEASE_BUILD_NUMBER=$3
 elif [ $# -ne 0 ]; then
-    sed -n '12p' "$0" | sed 's/^# //' >&2
+    sed -n 's/^# Usage: /Usage: /p' "$0" >&2
     exit 2
 fi
 SOURCE_DATE_EPOCH=$(git -C "$repo" log -1 --format=%ct "$commit")
@@ -58,6 +60,9 @@ build_in() {
         cmake --preset windows-maker >/dev/null
         cmake --build --preset windows-maker --target PivlenUpdater >/dev/null
         PIVLEN_WINDOWS_BUILD=$dir/build/windows-maker scripts/package-windows.sh >/dev/null
+        cmake --preset release-maker >/dev/null
+        cmake --build --preset release-maker --target PivlenUpdater >/dev/null
+        PIVLEN_LINUX_BUILD=$dir/build/release-maker scripts/package-linux.sh >/dev/null
     )
 }
 
@@ -66,6 +71,8 @@ outputs() {
     local build=$1/build/windows-maker
     find "$build/app" -path '*_artefacts*' -name '*.exe'
     find "$build/packages" -maxdepth 1 -type f \( -name '*.zip' -o -name '*.exe' \)
+    find "$1/build/release-maker/app" -path '*_artefacts/Release/*' -type f
+    find "$1/build/release-maker/packages" -maxdepth 1 -type f -name '*.deb'
 }
 
 echo "reproducibility: first build of $commit"
@@ -79,7 +86,7 @@ while IFS= read -r first; do
     second=$scratch/second-in-another-folder${first#"$scratch/first"}
     name=$(basename "$first")
     if cmp -s "$first" "$second"; then
-        echo "same      $(sha256sum "$first" | cut -d' ' -f1)  $name"
+        echo "same      $(sha256sum "$first" | cut -d' ' -f1)  $name ($(stat -c %s "$first") bytes)"
     else
         echo "DIFFERENT $name: $(cmp "$first" "$second" | head -1)"
         fault=1

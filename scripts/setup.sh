@@ -12,6 +12,7 @@ packages=(
     libpng-dev libjpeg-dev zlib1g-dev
     xvfb xauth x11-apps imagemagick xdotool fonts-dejavu-core
     clang libclang-rt-14-dev
+    dpkg-dev librsvg2-bin desktop-file-utils
 )
 
 # shellcheck source=scripts/lib/steps.sh

@@ -29,7 +29,6 @@ set_property(SOURCE ${resources_dir}/PivlenUpdater.rc APPEND PROPERTY OBJECT_DEP
 # What the packages are made of, written here once for every script that makes or checks them
 # (scripts/package-windows.sh, which hands them to packaging/windows/installer.nsi,
 # scripts/test-windows.sh and scripts/windows/install-check.sh), through package-info.sh.
-set(PIVLEN_PACKAGE_NAME PivlenFirmwareUpdater) # starts the packages' file names; names the uninstall key
 set(PIVLEN_PACKAGE_PROGRAM "${PIVLEN_PRODUCT_NAME}.exe")
 set(PIVLEN_PACKAGE_LICENCE LICENSE.txt)
 set(PIVLEN_PACKAGE_README READ-ME.txt)

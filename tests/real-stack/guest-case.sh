@@ -4,12 +4,14 @@
 # behind it (tools/gadget-pedal), runs the updater against the ports the class driver made and
 # leaves what everyone saw in /share/out. Judging it is the host's job (run-cases.sh).
 # Usage (in the guest): case.sh   — reads /share/case.env:
-#   CASE_PROGRAM        linux | windows (the watched updater, the Windows one under Wine's own
-#                       winmm)
+#   CASE_PROGRAM        linux | windows | package (the watched updater, the Windows one under
+#                       Wine's own winmm, or the Debian package's program: installed, run by a
+#                       user who is not root, removed)
 #   CASE_PEDAL          gadget-pedal's flags (--mode boot|normal, faults, times)
 #   CASE_OTHER_DEVICE   yes: another maker's two-port device stands beside the pedal
 #   CASE_ALSA_TEST      yes: also run test_real-stack (the framework's input thread on ALSA)
 #   CASE_PROGRAM_SECONDS  how long the program may run before it is ended
+#   CASE_PACKAGE        the Debian package's name, also its command (CASE_PROGRAM=package)
 set -euo pipefail
 
 share=/share
@@ -86,6 +88,64 @@ run_windows() {
         wine start /wait /unix "$programs/Pivlen Watched Updater.exe" --autoupdate \
         >"$out/program.log" 2>&1 &
     end_program $!
+}
+
+# The Debian package as a pedal owner's machine takes it: dpkg installs it (every library its
+# Depends name is there, as on a desktop), a user who is not root runs the installed program
+# as a factory script does, and dpkg removes it. The user reaches the sequencer as on a machine
+# without a desktop session: through the "audio" group, which Debian's udev rules give
+# /dev/snd/* (a desktop session's user gets an ACL from logind instead). Leaves in out/: the
+# exit codes of dpkg's install and removal, the user id the program ran under, the files the
+# package installed, what the run added to the file system and what is left after the
+# removal beyond that (nothing, for a clean removal), and the package's state in dpkg.
+owner=pedalowner
+
+# Every file and folder of the root file system but dpkg's own database and the logs, with
+# its type, mode and owner; the other file systems (/tmp, /dev, /proc, /sys, the share) are
+# left out with -xdev.
+list_files() {
+    find / -xdev \( -path /var/lib/dpkg -o -path /var/log -o -path /var/cache \) -prune -o \
+        -printf '%y %m %u:%g %p\n' | LC_ALL=C sort
+}
+
+# The user the program runs under, read once the process has become the program (setpriv
+# and env hand it on with exec, so it keeps its id).
+record_uid_once_running() { # PID PROGRAM
+    local deadline=$((SECONDS + 30))
+    until [ "$(readlink "/proc/$1/exe" 2>/dev/null)" = "$2" ]; do
+        [ $SECONDS -lt $deadline ] && kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.05
+    done
+    awk '/^Uid:/ { print $2 }' "/proc/$1/status" >"$out/program-uid" 2>/dev/null || true
+}
+
+run_package() {
+    local debs=("$programs"/*.deb) package=$CASE_PACKAGE status=0
+    useradd --create-home --user-group --groups audio "$owner"
+    chgrp audio /dev/snd/seq
+    chmod 0660 /dev/snd/seq
+    list_files >"$work/files-before"
+    dpkg -i "${debs[@]}" >"$out/dpkg-install.log" 2>&1 || status=$?
+    echo $status >"$out/package-install-exit"
+    [ $status -eq 0 ] || return 0
+    dpkg -L "$package" >"$out/package-files.txt"
+    list_files >"$work/files-installed"
+    setpriv --reuid="$owner" --regid="$owner" --init-groups --reset-env \
+        env DISPLAY="$DISPLAY" "/usr/bin/$package" --autoupdate >"$out/program.log" 2>&1 &
+    local pid=$!
+    record_uid_once_running $pid "/usr/bin/$package"
+    end_program $pid
+    list_files >"$work/files-after-run"
+    status=0
+    dpkg -r "$package" >"$out/dpkg-remove.log" 2>&1 || status=$?
+    echo $status >"$out/package-remove-exit"
+    list_files >"$work/files-after-removal"
+    LC_ALL=C comm -13 "$work/files-installed" "$work/files-after-run" >"$out/run-added.txt"
+    LC_ALL=C sort -m "$work/files-before" "$out/run-added.txt" |
+        LC_ALL=C comm -3 - "$work/files-after-removal" >"$out/left-after-removal.txt"
+    ls /var/lib/dpkg/info/"$package".* >>"$out/left-after-removal.txt" 2>/dev/null || true
+    dpkg-query -W -f='${db:Status-Status}\n' "$package" >"$out/package-status" 2>/dev/null ||
+        echo not-installed >"$out/package-status"
 }
 
 end_program() { # PID: waits for it within the case's time, records its exit code

@@ -5,7 +5,8 @@
 # ended. Prints one row per case and a closing count.
 # Usage: tests/real-stack/run-cases.sh LINUX_BUILD WINDOWS_BUILD [CASE...]
 #   LINUX_BUILD    a Linux build folder with PivlenWatchedUpdater, gadget-pedal and
-#                  test_real-stack built (build/release)
+#                  test_real-stack built and the Debian package made in packages/
+#                  (build/release; scripts/package-linux.sh)
 #   WINDOWS_BUILD  a Windows build folder with PivlenWatchedUpdater built (build/windows);
 #                  "-" runs no Windows case
 #   CASE           the names of the cases to run (all when none is named)
@@ -28,6 +29,7 @@ cases=(
     "linux-unplugged|linux|--mode boot --vanish-after-blocks 120|no|255|part"
     "linux-slow-restart|linux|--mode boot --restart-ms 8000|no|0|image"
     "linux-other-device|linux|--mode boot|yes|0|image"
+    "linux-package|package|--mode boot|no|0|image"
     "windows-boot|windows|--mode boot|no|255|image"
     "windows-normal|windows|--mode normal|no|255|nothing"
 )
@@ -40,6 +42,8 @@ cases=(
 pedal_times="--write-ms 0"
 
 work=$PWD/build/real-stack
+# The Debian package's name, as the build that made it has it (app/resources/LinuxPackage.cmake).
+deb_name=$(sed -n "s/^deb_name='\(.*\)'$/\1/p" "$linux_build/package-info.sh")
 image_number=$(sed -n 's/.*(\(-\{0,1\}[0-9]*\)LL).*/\1/p' \
     "$linux_build/generated/firmware/ImageIdentity.h" | head -n 1)
 image=$(sed -n 's/^PIVLEN_FIRMWARE_IMAGE:[A-Z]*=//p' "$linux_build/CMakeCache.txt")
@@ -95,6 +99,8 @@ run_case() { # NAME PROGRAM PEDAL OTHER
         cp "$linux_build/tools/watched-updater/PivlenWatchedUpdater_artefacts/Release/Pivlen Watched Updater" \
             "$dir/programs/"
         [ "$1" = linux-boot ] && cp "$linux_build/tests/test_real-stack" "$dir/programs/"
+    elif [ "$2" = package ]; then
+        cp "$linux_build"/packages/*.deb "$dir/programs/"
     else
         cp "$windows_build/tools/watched-updater/PivlenWatchedUpdater_artefacts/Release/Pivlen Watched Updater.exe" \
             "$dir/programs/"
@@ -104,12 +110,35 @@ run_case() { # NAME PROGRAM PEDAL OTHER
         echo "CASE_PEDAL='$pedal_times $3'"
         echo "CASE_OTHER_DEVICE=$4"
         [ "$1" = linux-boot ] && echo "CASE_ALSA_TEST=yes"
+        [ "$2" = package ] && echo "CASE_PACKAGE=$deb_name"
         echo "CASE_PROGRAM_SECONDS=300"
     } >"$dir/case.env"
     local start=$SECONDS status=0
     tools/real-stack/guest.sh run "$dir" 420 >"$dir/out/guest.log" 2>&1 || status=$?
     case_seconds=$((SECONDS - start))
     return $status
+}
+
+# The package installed and removed cleanly, its program ran under a user who is not root and
+# wrote nothing but its lock.
+judge_package() { # OUT
+    [ "$(cat "$1/package-install-exit" 2>/dev/null)" = 0 ] ||
+        echo "dpkg -i failed (out/dpkg-install.log)"
+    [ "$(cat "$1/package-remove-exit" 2>/dev/null)" = 0 ] || echo "dpkg -r failed (out/dpkg-remove.log)"
+    local uid
+    uid=$(cat "$1/program-uid" 2>/dev/null)
+    if [ -z "$uid" ] || [ "$uid" = 0 ]; then
+        echo "the program did not run as a user who is not root (uid '$uid')"
+    fi
+    if [ ! -f "$1/left-after-removal.txt" ] || [ -s "$1/left-after-removal.txt" ]; then
+        echo "left after dpkg -r: $(head -c 300 "$1/left-after-removal.txt" 2>/dev/null | paste -sd ' ')"
+    fi
+    # JUCE's single-instance lock (an empty file in /var/tmp) is all the program may write.
+    local wrote
+    wrote=$(grep -v " /var/tmp/juceAppLock_[^/]*$" "$1/run-added.txt" 2>/dev/null | paste -sd ' ' || true)
+    [ -z "$wrote" ] || echo "the run wrote more than its lock: $wrote"
+    [ "$(cat "$1/package-status" 2>/dev/null)" = not-installed ] ||
+        echo "dpkg still knows the package: $(cat "$1/package-status" 2>/dev/null)"
 }
 
 judge() { # NAME PROGRAM OTHER EXIT HOLDS: prints the problems, nothing when the case passed
@@ -123,6 +152,9 @@ judge() { # NAME PROGRAM OTHER EXIT HOLDS: prints the problems, nothing when the
     fi
     if [ "$1" = linux-boot ] && [ "$(cat "$dir/out/alsa-test-exit" 2>/dev/null)" != 0 ]; then
         echo "test_real-stack failed (out/alsa-test.log)"
+    fi
+    if [ "$2" = package ]; then
+        judge_package "$dir/out"
     fi
     case "$1" in
     *-normal)
@@ -150,7 +182,9 @@ for row in "${cases[@]}"; do
     run_case "$name" "$program" "$pedal" "$other" || problems="the guest failed ($work/$name/out/guest.log); "
     problems+=$(judge "$name" "$program" "$other" "$expected" "$holds" | paste -sd ';' -)
     report=$work/$name/out/pedal-report
-    device=$(sed -n 's/^Device: \(..*\)/\1/p' "$work/$name/out/watch.log" 2>/dev/null | paste -sd ',' -)
+    # The Debian package's program is the plain application: it writes no watch log.
+    device=$({ sed -n 's/^Device: \(..*\)/\1/p' "$work/$name/out/watch.log" 2>/dev/null || true; } |
+        paste -sd ',' -)
     # shellcheck disable=SC2059 # one format for the heading and the rows
     rows+=("$(printf "$row_format" "$name" \
         "$(cat "$work/$name/out/program-exit" 2>/dev/null || echo -)" \
