@@ -56,15 +56,9 @@ icon_sizes=(16 22 24 32 48 64 128 256 512)
 opened_required=(libX11.so.6 libXext.so.6 libXcursor.so.1 libXinerama.so.1 libXrandr.so.2)
 opened_optional=(libXss.so.1)
 
-edition_tag=""
-summary="firmware updater for the Pivlen guitar-effect pedal"
-readme_note=""
-if [ "$edition" = demonstration ]; then
-    edition_tag="-demonstration"
-    summary="$summary (demonstration build)"
-    readme_note="DEMONSTRATION BUILD: it carries the project's stand-in firmware image and
-cannot update a real pedal (no pedal answers it). Use a release build."
-fi
+# shellcheck source=scripts/lib/edition.sh
+. "$repo/scripts/lib/edition.sh"
+summary="firmware updater for the Pivlen guitar-effect pedal$edition_note"
 architecture=$(dpkg --print-architecture)
 firmware_tag=$(printf '%s' "$firmware_version" | tr -c 'A-Za-z0-9._-' '_')
 base="$package_name-$version-firmware-$firmware_tag$edition_tag-linux-$architecture"

@@ -36,15 +36,8 @@ if [ ! -f "$program" ]; then
     exit 1
 fi
 
-edition_tag=""
-edition_note=""
-readme_note=""
-if [ "$edition" = demonstration ]; then
-    edition_tag="-demonstration"
-    edition_note=" (demonstration build)"
-    readme_note="DEMONSTRATION BUILD: it carries the project's stand-in firmware image and
-cannot update a real pedal (no pedal answers it). Use a release build."
-fi
+# shellcheck source=scripts/lib/edition.sh
+. "$repo/scripts/lib/edition.sh"
 firmware_tag=$(printf '%s' "$firmware_version" | tr -c 'A-Za-z0-9._-' '_')
 base="$package_name-$version-firmware-$firmware_tag$edition_tag-windows-x64"
 
