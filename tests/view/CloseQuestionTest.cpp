@@ -90,7 +90,8 @@ protected:
 };
 
 /** The question itself. On Windows it is the system's task dialog, answered in the real
-    updater by tests/winmm (EndSessionTest.cpp); here it is the framework's alert window. */
+    updater by tests/winmm (UnmodifiedUpdaterWindowTest.cpp); here it is the framework's alert
+    window. */
 class AskedQuestion : public CloseQuestionTest
 {
 protected:

@@ -1,13 +1,16 @@
 // The real updater executable, unmodified, started as a user starts it, against the stand-in
 // driver's emulated pedal, and seen from outside as Windows and a screen reader see its main
-// window: its answer to the end of the session while the pedal is written and after, its
+// window: its answer to the end of the session while the pedal is written and after, the
+// question it asks when closed while the pedal is written and what each answer does, its
 // answer to UI Automation, and how soon it answers at all while a device's driver never
 // returns.
 #include "midi/SysExProtocol.h"
 #include "midi/Timing.h"
 #include "model/FirmwareClass.h"
+#include "view/CloseQuestion.h"
 #include "view/Updater.h"
 #include "winmm/AutomationElement.h"
+#include "winmm/DialogWindow.h"
 #include "winmm/UpdaterRun.h"
 #include "winmm/UpdaterWindow.h"
 #include "winmm/WineNotes.h"
@@ -44,6 +47,19 @@ bool hasReceived(const DriverReport& report, int command)
 bool wasProbed(const DriverReport& report)
 {
     return hasReceived(report, midi::sysex::probe);
+}
+
+int blocksReceived(const DriverReport& report)
+{
+    return report.pedals.empty() ? 0 : (int)report.pedals.front().blocks().size();
+}
+
+// Waits until the pedal has received more data blocks than count.
+bool waitForBlocksBeyond(const UpdaterRun& run, int count)
+{
+    return run.waitForReport([count](const DriverReport& report)
+                             { return blocksReceived(report) > count; },
+                             updateTimeoutMs);
 }
 
 // The driver's report once it names the pedal. The driver replaces its file whole, and under
@@ -170,6 +186,68 @@ TEST(UnmodifiedUpdater,
     // The reason Windows shows for the refusals, given once as the erase began.
     winmmtest::expectDesktopCallsOfAConfirmedUpdate(
         winmmtest::WineNotes(UpdaterRun::wineLog(), run.getProcessId()));
+}
+
+TEST(UnmodifiedUpdater, ClosedWhileThePedalIsWrittenAsksAndDoesWhatEachAnswerSays)
+{
+    using view::CloseQuestion;
+    UpdaterRun run("close-question", "{\"devicesBefore\": [" + gsSynth + "], \"pedals\": [{}]}");
+    ASSERT_TRUE(run.start({}));
+    const UpdaterWindow window(run.getProcessId());
+    const winmmtest::DialogWindow question(run.getProcessId(), CloseQuestion::title);
+
+    ASSERT_TRUE(run.waitForReport(wasProbed, searchTimeoutMs))
+        << "the pedal was never probed: " << run.describe();
+    const auto mainWindow = window.find(windowTimeoutMs);
+    ASSERT_NE(mainWindow, nullptr) << run.describe();
+    ASSERT_TRUE(pressUpdate(run, window)) << "no update started: " << run.describe();
+    ASSERT_TRUE(waitForBlocksBeyond(run, 0)) << run.describe();
+
+    // Closed while the pedal is written, the window asks first: the system's dialog over it,
+    // with the message, both answers and "Keep updating" as the default.
+    EXPECT_EQ(question.find(0), nullptr);
+    ASSERT_TRUE(window.close());
+    ASSERT_NE(question.find(windowTimeoutMs), nullptr) << run.describe();
+    EXPECT_EQ(question.owner(), mainWindow);
+    EXPECT_FALSE(window.isEnabled());
+    EXPECT_TRUE(question.labels().contains(CloseQuestion::text))
+        << question.labels().joinIntoString("|");
+    EXPECT_EQ(question.buttons(),
+              juce::StringArray(CloseQuestion::keepUpdating, CloseQuestion::closeAnyway));
+    EXPECT_EQ(question.defaultButton(answerTimeoutMs), CloseQuestion::keepUpdating);
+    // The update goes on while the question is open.
+    ASSERT_TRUE(waitForBlocksBeyond(run, blocksReceived(run.report()) + 1)) << run.describe();
+
+    // "Keep updating": the question goes, the window takes input again, and the pedal is
+    // still written, by an updater that runs on and asks again at the next close. (After
+    // "Close anyway" the worker sends on until the updater's end stops it, so the blocks
+    // alone would not tell the answers apart: the second question does.)
+    ASSERT_TRUE(question.press(CloseQuestion::keepUpdating)) << run.describe();
+    ASSERT_TRUE(question.waitUntilGone(answerTimeoutMs)) << run.describe();
+    EXPECT_TRUE(window.isEnabled());
+    ASSERT_TRUE(waitForBlocksBeyond(run, blocksReceived(run.report()) + 1)) << run.describe();
+    ASSERT_FALSE(run.waitForExit(0).has_value()) << run.describe();
+
+    // Asked again, "Close anyway": the updater ends, the pedal without its whole image, never
+    // told to finish and never restarted; a run ended after the writing began and before the
+    // new build number was confirmed ends with -1.
+    ASSERT_TRUE(window.close());
+    ASSERT_NE(question.find(windowTimeoutMs), nullptr)
+        << "the second close did not ask: " << run.describe();
+    ASSERT_TRUE(question.press(CloseQuestion::closeAnyway)) << run.describe();
+    const auto exitCode = run.waitForExit(closeTimeoutMs);
+    ASSERT_TRUE(exitCode.has_value()) << "the updater did not end: " << run.describe();
+    EXPECT_EQ(*exitCode, -1);
+    // The driver writes its report at each close of a port: with none open, the report was
+    // written after the updater's last send, and holds all that the pedal received.
+    const auto report = run.report();
+    EXPECT_EQ(report.openHandles, 0);
+    ASSERT_EQ(report.pedals.size(), 1u) << run.describe();
+    const auto& pedal = report.pedals.front();
+    EXPECT_LT(pedal.flash.size(), winmmtest::imageBlockDigests().size());
+    EXPECT_FALSE(hasReceived(report, midi::sysex::finish));
+    EXPECT_EQ(pedal.restarts, 0);
+    EXPECT_NE(pedal.installedNumber, FirmwareClass().getSvnNumber());
 }
 
 TEST(UnmodifiedUpdater, WindowAnswersUiAutomationOnceTheRunIsPastStartUp)

@@ -17,11 +17,13 @@ struct WindowSearch
 };
 
 // The native title bar tells the lasting main window from the one built first, its shadows
-// and the framework's hidden message windows.
+// and the framework's hidden message windows; having no owner tells it from the system's
+// dialogs shown over it, which have a title bar too and lie above it.
 bool isLastingMainWindow(HWND window)
 {
     const auto style = (DWORD)GetWindowLongPtrW(window, GWL_STYLE);
-    return IsWindowVisible(window) && (style & WS_CAPTION) == WS_CAPTION;
+    return IsWindowVisible(window) && (style & WS_CAPTION) == WS_CAPTION &&
+           GetWindow(window, GW_OWNER) == nullptr;
 }
 
 BOOL CALLBACK findWindow(HWND window, LPARAM searchPointer)
@@ -102,6 +104,12 @@ juce::String UpdaterWindow::title() const
     if (window == nullptr || GetWindowTextW(window, text, (int)juce::numElementsInArray(text)) == 0)
         return {};
     return juce::String(text);
+}
+
+bool UpdaterWindow::isEnabled() const
+{
+    const auto window = findNow(processId);
+    return window != nullptr && IsWindowEnabled(window) != FALSE;
 }
 
 bool UpdaterWindow::close() const

@@ -15,7 +15,7 @@ namespace winmmtest
     title bar, never shown, then again with it; the first one is destroyed. A message or a
     click sent to it is lost. This window is the one with the native title bar, which lives
     for the rest of the run; it is looked up again at every use, so a handle that has gone
-    is never used. */
+    is never used. A dialog it owns (DialogWindow) is never taken for it. */
 class UpdaterWindow
 {
 public:
@@ -44,6 +44,9 @@ public:
 
     /** The text of the window's native title bar. */
     juce::String title() const;
+
+    /** Whether the window takes input: a dialog it owns disables it while it is shown. */
+    bool isEnabled() const;
 
     /** Asks the window to close, as its close button does. */
     bool close() const;
