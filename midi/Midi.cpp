@@ -101,8 +101,9 @@ bool Midi::answersAloneOnOpenPair()
                         [](const auto& listener) { return listener->heardAnswer(); });
 }
 
-juce::Array<juce::MidiDeviceInfo> Midi::besidesOpenPair(
-    const juce::Array<juce::MidiDeviceInfo>& listed, const juce::MidiDeviceInfo& ofPair) const
+juce::Array<juce::MidiDeviceInfo>
+Midi::besidesOpenPair(const juce::Array<juce::MidiDeviceInfo>& listed,
+                      const juce::MidiDeviceInfo& ofPair) const
 {
     juce::Array<juce::MidiDeviceInfo> others;
     for (const auto& port : listed)

@@ -79,8 +79,9 @@ private:
     bool isAnOtherDevicesPort(const juce::MidiDeviceInfo& port) const;
     Listeners listenOnEvery(const juce::Array<juce::MidiDeviceInfo>& inputs);
     /** The listed ports but the open pair's. */
-    juce::Array<juce::MidiDeviceInfo> besidesOpenPair(const juce::Array<juce::MidiDeviceInfo>& listed,
-                                                       const juce::MidiDeviceInfo& ofPair) const;
+    juce::Array<juce::MidiDeviceInfo>
+    besidesOpenPair(const juce::Array<juce::MidiDeviceInfo>& listed,
+                    const juce::MidiDeviceInfo& ofPair) const;
     std::vector<SearchedOutput> openEvery(const juce::Array<juce::MidiDeviceInfo>& outputs);
     /** Probes the given outputs together and waits one whole probe pause, so that every
         answer to it can be heard; false when none of them took the probe. */
